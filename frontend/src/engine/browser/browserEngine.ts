@@ -22,6 +22,7 @@ import type {
 import { answerKinds, commandFacts } from '../../wire/generated/commands';
 import { EngineCore, type BrowserEngineOptions } from './ground/engineCore';
 import type { Handler, Handlers } from './ground/handlerTypes';
+import { databaseHandlers } from './databaseCommands';
 import { schemaHandlers } from './schemaChange/schemaCommands';
 import { recordHandlers } from './records/recordCommands';
 import { designHandlers } from './designs/designCommands';
@@ -50,6 +51,7 @@ import { recordTest } from './records/recordSight';
 export type { BrowserEngineOptions } from './ground/engineCore';
 
 const handlers: Handlers = {
+  ...databaseHandlers,
   ...schemaHandlers,
   ...relationshipHandlers,
   ...recordHandlers,

@@ -1,10 +1,10 @@
-// The in-browser engine's people commands (accounts, roles, grants, devices, sign-ins) and its
-// news, locks-free maintenance and catch-up.
-import type { Notice, TableGrant } from '../../../wire/generated/commands';
+// The in-browser engine's people commands: accounts, roles, grants, devices, sign-ins.
+import type { TableGrant } from '../../../wire/generated/commands';
 import { answer, done, type EngineCore } from '../ground/engineCore';
 import type { Handlers } from '../ground/handlerTypes';
 import { conflict, invalid, refuse, said } from '../value/refusals';
-import { grantKey, lockKey } from '../ground/state';
+import { releaseLocks } from '../ground/lockRelease';
+import { grantKey } from '../ground/state';
 import { checkedFieldAccess, checkedRecordFilter } from './grantFilter';
 import { alignMessageGrants } from '../schema/messageGrants';
 import { byBytes } from '../value/textOrder';
@@ -31,36 +31,8 @@ function refuseSelf(e: EngineCore, id: number, key: string, text: string): void 
   if (e.options.account === id) refuse(invalid(text, said(key)));
 }
 
-// Frees other people's record locks, each told as freed: those of one holder, or every one.
-// A colleague's lock is kept under their name, so a suspended or deleted account's name finds them.
-function releaseLocks(e: EngineCore, name?: string): void {
-  for (const [key, holder] of [...e.state.foreignLocks]) {
-    if (name !== undefined && holder !== name) continue;
-    e.state.foreignLocks.delete(key);
-    const [table = '', id] = key.split(' ');
-    e.publish({ notice: 'record_freed', table, id: Number(id) });
-  }
-}
-
 function password(text: string): void {
   if ([...text].length < 8) refuse(invalid('a password needs at least 8 characters', said('people.shortPassword')));
-}
-
-/**
- * A record's news (changed, held or freed) is told only when the record exists now and the person's role
- * lets them see it, as the host tells it: a filter that keeps a record from them keeps its id too.
- */
-function recordInSight(e: EngineCore, n: Notice): boolean {
-  const deleted = n.notice === 'row_deleted';
-  if (!e.asUser || (!deleted && n.notice !== 'row_changed' && n.notice !== 'record_busy' && n.notice !== 'record_freed')) return true;
-  const t = e.state.tables.get(n.table);
-  if (!t) return false;
-  const test = e.recordTest(t);
-  if (!test) return true;
-  // A deleted record is judged by the copy kept of it, as the host judges it by its last values: the
-  // news of a record the role kept from the person would tell them it had been there.
-  const row = deleted ? e.state.bin.get(lockKey(n.table, Number(n.id))) : t.rows.find((r) => r.id === n.id);
-  return row !== undefined && test(row);
 }
 
 export const peopleHandlers = {
@@ -188,42 +160,4 @@ export const peopleHandlers = {
     const start = (a.page ?? 0) * SIGN_INS_PAGE;
     return answer('sign_ins', { entries: all.slice(start, start + SIGN_INS_PAGE), more: all.length > start + SIGN_INS_PAGE });
   },
-  catch_up: (e, a) => {
-    const seen = Number(a.seen);
-    const s = e.state;
-    const oldest = s.news[0]?.seq ?? s.told + 1;
-    if (seen > s.told || seen + 1 < oldest) return answer('news', { high: s.told, start_over: true, notices: [] });
-    // News of a table the role may not read is not told to the person.
-    const told = (n: Notice) => !e.asUser || !('table' in n) || typeof n.table !== 'string' || e.rights(n.table).read;
-    return answer('news', {
-      high: s.told,
-      start_over: false,
-      notices: s.news.filter((n) => n.seq > seen && told(n.notice) && recordInSight(e, n.notice)).map((n) => n.notice),
-    });
-  },
-  enter_maintenance: (e, a) => {
-    const s = e.state;
-    if (s.maintenance && !s.maintenance.mine) {
-      const holder = s.maintenance.holder;
-      refuse(conflict(`the database is already closed for maintenance by ${holder}`, said('maintenance.alreadyClosed', { holder })));
-    }
-    if (s.maintenance?.mine) return answer('maintenance', { on: true, holder: s.author, blocking: [] });
-    if (s.foreignLocks.size > 0 && !a.force) {
-      const blocking = [...new Set(s.foreignLocks.values())].sort();
-      return answer('maintenance', { on: false, holder: null, blocking });
-    }
-    releaseLocks(e);
-    s.maintenance = { holder: s.author, mine: true };
-    e.publish({ notice: 'maintenance_on', holder: s.author });
-    return answer('maintenance', { on: true, holder: s.author, blocking: [] });
-  },
-  leave_maintenance: (e) => {
-    if (e.state.maintenance) {
-      e.state.maintenance = null;
-      e.publish({ notice: 'maintenance_off' });
-    }
-    return answer('maintenance', { on: false, holder: null, blocking: [] });
-  },
-  // Only a sharing host holds a desk's requests; this engine knows none of them.
-  request_state: () => answer('request_state', { progress: 'unknown', answer: null }),
 } satisfies Partial<Handlers>;

@@ -1,4 +1,5 @@
-// The in-browser engine's database, table and field commands.
+// The in-browser engine's table and field commands, with a formula's check, a field's list of choices and
+// its numbering.
 import type { FieldDef, FieldTypeChangeArgs, FieldUsage, Said, Value } from '../../../wire/generated/commands';
 import { compileFormula, isFormulaProblem, renameInFormula } from '../../../formula/index';
 import { answer, done, type EngineCore } from '../ground/engineCore';
@@ -6,9 +7,9 @@ import type { Handlers } from '../ground/handlerTypes';
 import { addField, fieldTaken, newTable, tidyType } from './tableSchema';
 import { fieldUsageOf } from './fieldUsage';
 import { applyTypeChange, planTypeChange, type TypeChangeAsked } from './fieldTypeChange';
-import { collator, compareValues, NULL, uniqueKey, valueText } from '../value/cellValues';
+import { compareValues, NULL, uniqueKey, valueText } from '../value/cellValues';
 import { conflict, invalid, noSuchField, notFound, Refusal, refuse, said, withPart } from '../value/refusals';
-import { DATABASE_ID, type TableState } from '../ground/state';
+import type { TableState } from '../ground/state';
 import { renameField } from '../designs/designRenames';
 import { sameIgnoringAsciiCase, sameName } from '../designs/designNames';
 import { checkNoVariableNamed } from '../designs/variableUse';
@@ -73,40 +74,6 @@ function uniqueOrRefuse(t: TableState, f: FieldDef): void {
 const asked = (a: FieldTypeChangeArgs): TypeChangeAsked => ({ to: tidyType(a.field_type), formula: a.formula ?? null, keepValues: a.keep_values ?? false });
 
 export const schemaHandlers = {
-  ping: (_e, a) => answer('pong', { token: a.token }),
-  describe_database: (e) =>
-    answer('database', {
-      display_name: e.state.displayName,
-      format_version: 2,
-      table_count: e.state.tables.size,
-      maintenance: e.state.maintenance?.holder ?? null,
-      database_id: DATABASE_ID,
-      ...(e.state.shareOnOpen ? { share_on_open: true } : {}),
-    }),
-  rename_database: (e, a) => {
-    const name = a.display_name.trim();
-    if (name === '') refuse(invalid('a database needs a name', said('schema.databaseNeedsName')));
-    e.state.displayName = name;
-    e.publish({ notice: 'database_renamed', display_name: name });
-    return done();
-  },
-  set_share_on_open: (e, a) => {
-    e.state.shareOnOpen = a.on;
-    return done();
-  },
-  list_tables: (e) =>
-    answer(
-      'tables',
-      // Every table is listed, as the host lists them; one the role cannot read is refused when opened.
-      [...e.state.tables.values()]
-        .sort((x, y) => collator.compare(x.def.display_name, y.def.display_name))
-        .map((t) => ({ ident: t.def.ident, display_name: t.def.display_name, field_count: t.def.fields.length, folder: t.folder })),
-    ),
-  describe_table: (e, a) => {
-    // Asked for itself, a table's definition says whether the person's role narrows its records.
-    const def = e.visibleDef(e.table(a.table));
-    return answer('table', { ...def, rights: { ...def.rights, narrowed: def.rights.narrowed ?? false } });
-  },
   create_table: (e, a) => described(e, newTable(e, a.display_name, a.fields)),
   add_field: (e, a) => {
     const t = e.table(a.table);

@@ -1,0 +1,104 @@
+// The in-browser engine's commands of the database as a whole (a ping, its description, its name, its sharing
+// on opening), its list of tables and a table's description, and the engine's own state: the news, the
+// maintenance hold and a desk's request, which only a sharing host knows. The engine on a file answers the same
+// kinds beside its registry of handlers (core/engine/handlers/handler_table.cpp), as this one's registry sits
+// beside it in browserEngine.ts.
+import type { Notice } from '../../wire/generated/commands';
+import { answer, done, type EngineCore } from './ground/engineCore';
+import type { Handlers } from './ground/handlerTypes';
+import { releaseLocks } from './ground/lockRelease';
+import { DATABASE_ID, lockKey } from './ground/state';
+import { collator } from './value/cellValues';
+import { conflict, invalid, refuse, said } from './value/refusals';
+
+/**
+ * A record's news (changed, held or freed) is told only when the record exists now and the person's role
+ * lets them see it, as the host tells it: a filter that keeps a record from them keeps its id too.
+ */
+function recordInSight(e: EngineCore, n: Notice): boolean {
+  const deleted = n.notice === 'row_deleted';
+  if (!e.asUser || (!deleted && n.notice !== 'row_changed' && n.notice !== 'record_busy' && n.notice !== 'record_freed')) return true;
+  const t = e.state.tables.get(n.table);
+  if (!t) return false;
+  const test = e.recordTest(t);
+  if (!test) return true;
+  // A deleted record is judged by the copy kept of it, as the host judges it by its last values: the
+  // news of a record the role kept from the person would tell them it had been there.
+  const row = deleted ? e.state.bin.get(lockKey(n.table, Number(n.id))) : t.rows.find((r) => r.id === n.id);
+  return row !== undefined && test(row);
+}
+
+export const databaseHandlers = {
+  ping: (_e, a) => answer('pong', { token: a.token }),
+  describe_database: (e) =>
+    answer('database', {
+      display_name: e.state.displayName,
+      format_version: 2,
+      table_count: e.state.tables.size,
+      maintenance: e.state.maintenance?.holder ?? null,
+      database_id: DATABASE_ID,
+      ...(e.state.shareOnOpen ? { share_on_open: true } : {}),
+    }),
+  rename_database: (e, a) => {
+    const name = a.display_name.trim();
+    if (name === '') refuse(invalid('a database needs a name', said('schema.databaseNeedsName')));
+    e.state.displayName = name;
+    e.publish({ notice: 'database_renamed', display_name: name });
+    return done();
+  },
+  set_share_on_open: (e, a) => {
+    e.state.shareOnOpen = a.on;
+    return done();
+  },
+  list_tables: (e) =>
+    answer(
+      'tables',
+      // Every table is listed, as the host lists them; one the role cannot read is refused when opened.
+      [...e.state.tables.values()]
+        .sort((x, y) => collator.compare(x.def.display_name, y.def.display_name))
+        .map((t) => ({ ident: t.def.ident, display_name: t.def.display_name, field_count: t.def.fields.length, folder: t.folder })),
+    ),
+  describe_table: (e, a) => {
+    // Asked for itself, a table's definition says whether the person's role narrows its records.
+    const def = e.visibleDef(e.table(a.table));
+    return answer('table', { ...def, rights: { ...def.rights, narrowed: def.rights.narrowed ?? false } });
+  },
+  catch_up: (e, a) => {
+    const seen = Number(a.seen);
+    const s = e.state;
+    const oldest = s.news[0]?.seq ?? s.told + 1;
+    if (seen > s.told || seen + 1 < oldest) return answer('news', { high: s.told, start_over: true, notices: [] });
+    // News of a table the role may not read is not told to the person.
+    const told = (n: Notice) => !e.asUser || !('table' in n) || typeof n.table !== 'string' || e.rights(n.table).read;
+    return answer('news', {
+      high: s.told,
+      start_over: false,
+      notices: s.news.filter((n) => n.seq > seen && told(n.notice) && recordInSight(e, n.notice)).map((n) => n.notice),
+    });
+  },
+  enter_maintenance: (e, a) => {
+    const s = e.state;
+    if (s.maintenance && !s.maintenance.mine) {
+      const holder = s.maintenance.holder;
+      refuse(conflict(`the database is already closed for maintenance by ${holder}`, said('maintenance.alreadyClosed', { holder })));
+    }
+    if (s.maintenance?.mine) return answer('maintenance', { on: true, holder: s.author, blocking: [] });
+    if (s.foreignLocks.size > 0 && !a.force) {
+      const blocking = [...new Set(s.foreignLocks.values())].sort();
+      return answer('maintenance', { on: false, holder: null, blocking });
+    }
+    releaseLocks(e);
+    s.maintenance = { holder: s.author, mine: true };
+    e.publish({ notice: 'maintenance_on', holder: s.author });
+    return answer('maintenance', { on: true, holder: s.author, blocking: [] });
+  },
+  leave_maintenance: (e) => {
+    if (e.state.maintenance) {
+      e.state.maintenance = null;
+      e.publish({ notice: 'maintenance_off' });
+    }
+    return answer('maintenance', { on: false, holder: null, blocking: [] });
+  },
+  // Only a sharing host holds a desk's requests; this engine knows none of them.
+  request_state: () => answer('request_state', { progress: 'unknown', answer: null }),
+} satisfies Partial<Handlers>;
