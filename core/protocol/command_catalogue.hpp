@@ -26,38 +26,10 @@
 #include "core/protocol/catalogue/variable_rows.hpp"
 #include "core/protocol/command_kind.hpp"
 
-// The command table: one row per engine command. Each row gives
-//   name     the wire name;
-//   number   the kind's number, its index in every table by kind: a new command takes the next
-//            free one, command_kind_count (checked below);
-//   Variant  the name used in refusal texts;
-//   Args     the argument record;
-//   answer   the ResponseKind a success answers with;
-//   rights   the rights class, from which the maintenance hold, the daily purge and the checkpoint
-//            follow (core/engine/rows/command_table.hpp);
-//   notice   what the frame publishes after success (none, schema_changed, people_changed);
-//            handlers publish their own row, lock, maintenance and rename notices;
-//   since    the version that brought the command: an older host is never sent it
-//            (core/compat/minimum_host_version.cpp adds what its members ask beyond that);
-//   desk     whether a desk's request is read a second time for the older-desk checks: none,
-//            again, or again_if_visible (only when the caller may read the command's table);
-//   formula  table: the command compiles a formula over its arguments' `table` that is worked out
-//            for everybody, so a variable named in it is refused; none otherwise;
-//   snapshot one(reader): the command reads records and nothing else, in one read transaction, and is
-//            served beside the engine's lock on a read lane by reader (core/engine/handlers/records/read_handlers.hpp),
-//            which reads it at the lane's snapshot; run: one read transaction for a run that may read a
-//            whole table (a report, a query, an export), read at that transaction's state with the
-//            engine's lock let go when its table is large; none otherwise;
-//   finds    the finds its arguments carry: none, find (an optional `find`), saved (the find being
-//            stored), query (its query's find), report (its report's own), found_and_report (its
-//            `found` set, then its report's own);
-//   page     the page's named call of the command: call(name, member, member = default, ...) prints
-//            one whose parameters are those members in that order; by_hand: the page's client
-//            writes its own, for a call that does more than send its arguments; none: the page
-//            sends it with `call('<name>', args)`;
-//   handler  the function that runs it.
-// Every row names every column, so a command cannot be added with a fact left out. The protocol
-// reads the first columns; the engine's table, the older-desk checks and the handler registry
+// The command table: one row per engine command, each column written with its name; what each column
+// takes is told in core/protocol/command_columns.hpp, which takes the names off before a table reads the
+// row by place. Every row names every column, so a command cannot be added with a fact left out. The
+// protocol reads the first columns; the engine's table, the older-desk checks and the handler registry
 // expand the others (core/protocol/command_facts.hpp, core/compat/command_since.hpp), and
 // tools/command_types prints the page's client types and tables from the same rows.
 // clang-format off

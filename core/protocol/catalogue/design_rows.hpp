@@ -1,27 +1,67 @@
-// The commands of the designs people lay out: apps, forms, saved grids and styles, one row each, in the
-// columns core/protocol/command_catalogue.hpp tells; it joins every area's rows. A file that names one of
-// these kinds includes this list, not the whole catalogue, so that a command added to another area does not
-// compile it again.
+// The commands of the designs people lay out: apps, forms, saved grids and styles, one row each, in the columns
+// core/protocol/command_columns.hpp names; core/protocol/command_catalogue.hpp joins every area's rows. A file that
+// names one of these kinds includes this list, not the whole catalogue, so that a command added to another area
+// does not compile it again.
 #pragma once
 
 #include "core/design/design_args.hpp"
+#include "core/protocol/command_columns.hpp"
 #include "core/protocol/command_kind.hpp"
 
 // clang-format off
 #define VELK_DESIGN_COMMANDS(X) \
-  X(list_apps, 25, ListApps, NoArgs, apps, open_read, none, v1_4_1, none, none, none, none, call(apps), handle_list_apps) \
-  X(save_app, 26, SaveApp, SaveAppArgs, apps, schema_change, schema_changed, v1_4_1, none, none, none, none, call(saveApp, app, rename_from = null), handle_save_app) \
-  X(delete_app, 27, DeleteApp, DeleteAppArgs, apps, schema_change, schema_changed, v1_4_1, none, none, none, none, call(deleteApp, name), handle_delete_app) \
-  X(reorder_apps, 28, ReorderApps, ReorderAppsArgs, apps, schema_change, schema_changed, v1_4_1, none, none, none, none, call(reorderApps, names), handle_reorder_apps) \
-  X(list_forms, 44, ListForms, ListFormsArgs, forms, table_read, none, v1_4_1, none, none, none, none, by_hand, handle_list_forms) \
-  X(save_form, 45, SaveForm, SaveFormArgs, form, table_change, none, v1_4_1, again_if_visible, none, none, none, by_hand, handle_save_form) \
-  X(delete_form, 46, DeleteForm, DeleteFormArgs, done, table_change, none, v1_4_1, none, none, none, none, call(deleteForm, table, name), handle_delete_form) \
-  X(list_grids, 47, ListGrids, ListGridsArgs, grids, table_read, none, v1_7_3, none, none, none, none, call(grids, table), handle_list_grids) \
-  X(save_grid, 48, SaveGrid, SaveGridArgs, grid, table_change, schema_changed, v1_7_3, none, none, none, none, call(saveGrid, table, grid, rename_from = null), handle_save_grid) \
-  X(delete_grid, 49, DeleteGrid, DeleteGridArgs, grid_deleted, table_change, schema_changed, v1_7_3, none, none, none, none, by_hand, handle_delete_grid) \
-  X(list_styles, 72, ListStyles, NoArgs, styles, open_read, none, v1_4_1, none, none, none, none, call(styles), handle_list_styles) \
-  X(save_style, 73, SaveStyle, SaveStyleArgs, style, style_change, none, v1_4_1, none, none, none, none, call(saveStyle, style, rename_from = null), handle_save_style) \
-  X(delete_style, 74, DeleteStyle, DeleteStyleArgs, done, style_change, none, v1_4_1, none, none, none, none, call(deleteStyle, name), handle_delete_style)
+  VELK_COMMAND(X, list_apps, number(25), variant(ListApps), args(NoArgs), \
+               answer(apps), rights(open_read), notice(none), since(v1_4_1), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(call(apps)), handler(handle_list_apps)) \
+  VELK_COMMAND(X, save_app, number(26), variant(SaveApp), args(SaveAppArgs), \
+               answer(apps), rights(schema_change), notice(schema_changed), since(v1_4_1), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(call(saveApp, app, rename_from = null)), handler(handle_save_app)) \
+  VELK_COMMAND(X, delete_app, number(27), variant(DeleteApp), args(DeleteAppArgs), \
+               answer(apps), rights(schema_change), notice(schema_changed), since(v1_4_1), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(call(deleteApp, name)), handler(handle_delete_app)) \
+  VELK_COMMAND(X, reorder_apps, number(28), variant(ReorderApps), args(ReorderAppsArgs), \
+               answer(apps), rights(schema_change), notice(schema_changed), since(v1_4_1), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(call(reorderApps, names)), handler(handle_reorder_apps)) \
+  VELK_COMMAND(X, list_forms, number(44), variant(ListForms), args(ListFormsArgs), \
+               answer(forms), rights(table_read), notice(none), since(v1_4_1), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(by_hand), handler(handle_list_forms)) \
+  VELK_COMMAND(X, save_form, number(45), variant(SaveForm), args(SaveFormArgs), \
+               answer(form), rights(table_change), notice(none), since(v1_4_1), \
+               desk(again_if_visible), formula(none), snapshot(none), finds(none), \
+               page(by_hand), handler(handle_save_form)) \
+  VELK_COMMAND(X, delete_form, number(46), variant(DeleteForm), args(DeleteFormArgs), \
+               answer(done), rights(table_change), notice(none), since(v1_4_1), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(call(deleteForm, table, name)), handler(handle_delete_form)) \
+  VELK_COMMAND(X, list_grids, number(47), variant(ListGrids), args(ListGridsArgs), \
+               answer(grids), rights(table_read), notice(none), since(v1_7_3), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(call(grids, table)), handler(handle_list_grids)) \
+  VELK_COMMAND(X, save_grid, number(48), variant(SaveGrid), args(SaveGridArgs), \
+               answer(grid), rights(table_change), notice(schema_changed), since(v1_7_3), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(call(saveGrid, table, grid, rename_from = null)), handler(handle_save_grid)) \
+  VELK_COMMAND(X, delete_grid, number(49), variant(DeleteGrid), args(DeleteGridArgs), \
+               answer(grid_deleted), rights(table_change), notice(schema_changed), since(v1_7_3), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(by_hand), handler(handle_delete_grid)) \
+  VELK_COMMAND(X, list_styles, number(72), variant(ListStyles), args(NoArgs), \
+               answer(styles), rights(open_read), notice(none), since(v1_4_1), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(call(styles)), handler(handle_list_styles)) \
+  VELK_COMMAND(X, save_style, number(73), variant(SaveStyle), args(SaveStyleArgs), \
+               answer(style), rights(style_change), notice(none), since(v1_4_1), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(call(saveStyle, style, rename_from = null)), handler(handle_save_style)) \
+  VELK_COMMAND(X, delete_style, number(74), variant(DeleteStyle), args(DeleteStyleArgs), \
+               answer(done), rights(style_change), notice(none), since(v1_4_1), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(call(deleteStyle, name)), handler(handle_delete_style))
 // clang-format on
 
 namespace velk::core::protocol {

@@ -1,26 +1,60 @@
-// The commands of records: reading, finding, locating, changing, filling, exporting them and their history,
-// one row each, in the columns core/protocol/command_catalogue.hpp tells; it joins every area's rows. A file
-// that names one of these kinds includes this list, not the whole catalogue, so that a command added to
-// another area does not compile it again.
+// The commands of records: reading, finding, locating, changing, filling, exporting them and their history, one row
+// each, in the columns core/protocol/command_columns.hpp names; core/protocol/command_catalogue.hpp joins every
+// area's rows. A file that names one of these kinds includes this list, not the whole catalogue, so that a command
+// added to another area does not compile it again.
 #pragma once
 
 #include "core/data/reading/read_args.hpp"
 #include "core/data/writing/edit_args.hpp"
+#include "core/protocol/command_columns.hpp"
 #include "core/protocol/command_kind.hpp"
 
 // clang-format off
 #define VELK_RECORD_COMMANDS(X) \
-  X(export_csv, 34, ExportCsv, ExportCsvArgs, exported, table_read, none, v1_4_1, none, none, run, find, by_hand, handle_export_csv) \
-  X(export_csv_text, 35, ExportCsvText, ExportCsvTextArgs, csv_text, table_read, none, v1_4_1, none, none, run, find, by_hand, handle_export_csv_text) \
-  X(query_rows, 36, QueryRows, QueryRowsArgs, rows, table_read, none, v1_4_1, none, none, one(rows_at), find, call(rows, table, sort, offset, limit, find = null, early = false), handle_query_rows) \
-  X(found_ids, 37, FoundIds, FoundIdsArgs, ids, table_read, none, v1_4_1, none, none, one(found_ids_at), find, call(foundIds, table, find, sort), handle_found_ids) \
-  X(read_records, 38, ReadRecords, TableIdsArgs, records, table_read, none, v1_4_1, none, none, none, none, call(records, table, ids), handle_read_records) \
-  X(locate_record, 39, LocateRecord, LocateRecordArgs, located, table_read, none, v1_4_1, none, none, one(located_at), find, by_hand, handle_locate_record) \
-  X(commit_edit, 80, CommitEdit, CommitEditArgs, committed, table_change, none, v1_4_1, none, none, none, none, by_hand, handle_commit_edit) \
-  X(restore_deleted, 81, RestoreDeleted, TableIdsArgs, committed, table_change, none, v1_4_1, none, none, none, none, call(restoreDeleted, table, ids), handle_restore_deleted) \
-  X(fill_field, 82, FillField, FillFieldArgs, filled, table_change, none, v1_4_1, none, none, none, find, by_hand, handle_fill_field) \
-  X(record_history, 101, RecordHistory, TableRecordArgs, history, table_read, none, v1_4_1, none, none, none, none, call(recordHistory, table, id), handle_record_history) \
-  X(table_history, 102, TableHistory, TableHistoryArgs, history, table_read, none, v1_4_1, none, none, none, none, none, handle_table_history)
+  VELK_COMMAND(X, export_csv, number(34), variant(ExportCsv), args(ExportCsvArgs), \
+               answer(exported), rights(table_read), notice(none), since(v1_4_1), \
+               desk(none), formula(none), snapshot(run), finds(find), \
+               page(by_hand), handler(handle_export_csv)) \
+  VELK_COMMAND(X, export_csv_text, number(35), variant(ExportCsvText), args(ExportCsvTextArgs), \
+               answer(csv_text), rights(table_read), notice(none), since(v1_4_1), \
+               desk(none), formula(none), snapshot(run), finds(find), \
+               page(by_hand), handler(handle_export_csv_text)) \
+  VELK_COMMAND(X, query_rows, number(36), variant(QueryRows), args(QueryRowsArgs), \
+               answer(rows), rights(table_read), notice(none), since(v1_4_1), \
+               desk(none), formula(none), snapshot(one(rows_at)), finds(find), \
+               page(call(rows, table, sort, offset, limit, find = null, early = false)), handler(handle_query_rows)) \
+  VELK_COMMAND(X, found_ids, number(37), variant(FoundIds), args(FoundIdsArgs), \
+               answer(ids), rights(table_read), notice(none), since(v1_4_1), \
+               desk(none), formula(none), snapshot(one(found_ids_at)), finds(find), \
+               page(call(foundIds, table, find, sort)), handler(handle_found_ids)) \
+  VELK_COMMAND(X, read_records, number(38), variant(ReadRecords), args(TableIdsArgs), \
+               answer(records), rights(table_read), notice(none), since(v1_4_1), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(call(records, table, ids)), handler(handle_read_records)) \
+  VELK_COMMAND(X, locate_record, number(39), variant(LocateRecord), args(LocateRecordArgs), \
+               answer(located), rights(table_read), notice(none), since(v1_4_1), \
+               desk(none), formula(none), snapshot(one(located_at)), finds(find), \
+               page(by_hand), handler(handle_locate_record)) \
+  VELK_COMMAND(X, commit_edit, number(80), variant(CommitEdit), args(CommitEditArgs), \
+               answer(committed), rights(table_change), notice(none), since(v1_4_1), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(by_hand), handler(handle_commit_edit)) \
+  VELK_COMMAND(X, restore_deleted, number(81), variant(RestoreDeleted), args(TableIdsArgs), \
+               answer(committed), rights(table_change), notice(none), since(v1_4_1), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(call(restoreDeleted, table, ids)), handler(handle_restore_deleted)) \
+  VELK_COMMAND(X, fill_field, number(82), variant(FillField), args(FillFieldArgs), \
+               answer(filled), rights(table_change), notice(none), since(v1_4_1), \
+               desk(none), formula(none), snapshot(none), finds(find), \
+               page(by_hand), handler(handle_fill_field)) \
+  VELK_COMMAND(X, record_history, number(101), variant(RecordHistory), args(TableRecordArgs), \
+               answer(history), rights(table_read), notice(none), since(v1_4_1), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(call(recordHistory, table, id)), handler(handle_record_history)) \
+  VELK_COMMAND(X, table_history, number(102), variant(TableHistory), args(TableHistoryArgs), \
+               answer(history), rights(table_read), notice(none), since(v1_4_1), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(none), handler(handle_table_history))
 // clang-format on
 
 namespace velk::core::protocol {

@@ -1,21 +1,42 @@
-// The commands of reports and the pins of reports, one row each, in the columns
-// core/protocol/command_catalogue.hpp tells; it joins every area's rows. A file that names one of these kinds
-// includes this list, not the whole catalogue, so that a command added to another area does not compile it
-// again.
+// The commands of reports and the pins of reports, one row each, in the columns core/protocol/command_columns.hpp
+// names; core/protocol/command_catalogue.hpp joins every area's rows. A file that names one of these kinds includes
+// this list, not the whole catalogue, so that a command added to another area does not compile it again.
 #pragma once
 
+#include "core/protocol/command_columns.hpp"
 #include "core/protocol/command_kind.hpp"
 #include "core/report/report_args.hpp"
 
 // clang-format off
 #define VELK_REPORT_COMMANDS(X) \
-  X(list_reports, 58, ListReports, NoArgs, reports, open_read, none, v1_4_1, none, none, none, none, call(reports), handle_list_reports) \
-  X(save_report, 59, SaveReport, SaveReportArgs, report, table_change, none, v1_4_1, again_if_visible, none, none, report, call(saveReport, report, folder, rename_from = null), handle_save_report) \
-  X(delete_report, 60, DeleteReport, DeleteReportArgs, done, open_write, none, v1_4_1, none, none, none, none, call(deleteReport, name), handle_delete_report) \
-  X(run_report, 61, RunReport, RunReportArgs, ran, table_read, none, v1_4_1, again_if_visible, none, run, found_and_report, by_hand, handle_run_report) \
-  X(list_pins, 63, ListPins, NoArgs, pins, open_read, none, v1_4_1, none, none, none, none, call(pins), handle_list_pins) \
-  X(pin_report, 64, PinReport, ReportNameArgs, pins, open_write, none, v1_4_1, none, none, none, none, call(pinReport, name), handle_pin_report) \
-  X(unpin_report, 65, UnpinReport, ReportNameArgs, pins, open_write, none, v1_4_1, none, none, none, none, call(unpinReport, name), handle_unpin_report)
+  VELK_COMMAND(X, list_reports, number(58), variant(ListReports), args(NoArgs), \
+               answer(reports), rights(open_read), notice(none), since(v1_4_1), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(call(reports)), handler(handle_list_reports)) \
+  VELK_COMMAND(X, save_report, number(59), variant(SaveReport), args(SaveReportArgs), \
+               answer(report), rights(table_change), notice(none), since(v1_4_1), \
+               desk(again_if_visible), formula(none), snapshot(none), finds(report), \
+               page(call(saveReport, report, folder, rename_from = null)), handler(handle_save_report)) \
+  VELK_COMMAND(X, delete_report, number(60), variant(DeleteReport), args(DeleteReportArgs), \
+               answer(done), rights(open_write), notice(none), since(v1_4_1), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(call(deleteReport, name)), handler(handle_delete_report)) \
+  VELK_COMMAND(X, run_report, number(61), variant(RunReport), args(RunReportArgs), \
+               answer(ran), rights(table_read), notice(none), since(v1_4_1), \
+               desk(again_if_visible), formula(none), snapshot(run), finds(found_and_report), \
+               page(by_hand), handler(handle_run_report)) \
+  VELK_COMMAND(X, list_pins, number(63), variant(ListPins), args(NoArgs), \
+               answer(pins), rights(open_read), notice(none), since(v1_4_1), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(call(pins)), handler(handle_list_pins)) \
+  VELK_COMMAND(X, pin_report, number(64), variant(PinReport), args(ReportNameArgs), \
+               answer(pins), rights(open_write), notice(none), since(v1_4_1), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(call(pinReport, name)), handler(handle_pin_report)) \
+  VELK_COMMAND(X, unpin_report, number(65), variant(UnpinReport), args(ReportNameArgs), \
+               answer(pins), rights(open_write), notice(none), since(v1_4_1), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(call(unpinReport, name)), handler(handle_unpin_report))
 // clang-format on
 
 namespace velk::core::protocol {

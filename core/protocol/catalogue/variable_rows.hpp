@@ -1,17 +1,30 @@
-// The commands of variables, one row each, in the columns core/protocol/command_catalogue.hpp tells; it joins
-// every area's rows. A file that names one of these kinds includes this list, not the whole catalogue, so that
-// a command added to another area does not compile it again.
+// The commands of variables, one row each, in the columns core/protocol/command_columns.hpp names;
+// core/protocol/command_catalogue.hpp joins every area's rows. A file that names one of these kinds includes this
+// list, not the whole catalogue, so that a command added to another area does not compile it again.
 #pragma once
 
+#include "core/protocol/command_columns.hpp"
 #include "core/protocol/command_kind.hpp"
 #include "core/variable/variable_args.hpp"
 
 // clang-format off
 #define VELK_VARIABLE_COMMANDS(X) \
-  X(list_variables, 50, ListVariables, ListVariablesArgs, variables, table_read, none, v1_7_4, none, none, none, none, call(variables, table), handle_list_variables) \
-  X(save_variable, 51, SaveVariable, SaveVariableArgs, variable, schema_change, schema_changed, v1_7_4, none, none, none, none, call(saveVariable, table, ident, name, field_type, starts), handle_save_variable) \
-  X(delete_variable, 52, DeleteVariable, TableVariableArgs, done, schema_change, schema_changed, v1_7_4, none, none, none, none, call(deleteVariable, table, ident), handle_delete_variable) \
-  X(variable_usage, 53, VariableUsage, TableVariableArgs, variable_usage, table_read, none, v1_7_4, none, none, none, none, none, handle_variable_usage)
+  VELK_COMMAND(X, list_variables, number(50), variant(ListVariables), args(ListVariablesArgs), \
+               answer(variables), rights(table_read), notice(none), since(v1_7_4), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(call(variables, table)), handler(handle_list_variables)) \
+  VELK_COMMAND(X, save_variable, number(51), variant(SaveVariable), args(SaveVariableArgs), \
+               answer(variable), rights(schema_change), notice(schema_changed), since(v1_7_4), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(call(saveVariable, table, ident, name, field_type, starts)), handler(handle_save_variable)) \
+  VELK_COMMAND(X, delete_variable, number(52), variant(DeleteVariable), args(TableVariableArgs), \
+               answer(done), rights(schema_change), notice(schema_changed), since(v1_7_4), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(call(deleteVariable, table, ident)), handler(handle_delete_variable)) \
+  VELK_COMMAND(X, variable_usage, number(53), variant(VariableUsage), args(TableVariableArgs), \
+               answer(variable_usage), rights(table_read), notice(none), since(v1_7_4), \
+               desk(none), formula(none), snapshot(none), finds(none), \
+               page(none), handler(handle_variable_usage))
 // clang-format on
 
 namespace velk::core::protocol {

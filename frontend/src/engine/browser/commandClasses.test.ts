@@ -12,8 +12,10 @@ const areas = import.meta.glob<string>('../../../../core/protocol/catalogue/*_ro
 });
 const catalogue = Object.values(areas).join('\n');
 
-// X(name, number, Variant, Args, answer, rights, notice, since, desk, formula, snapshot, finds, page, handler)
-const rowPattern = /\bX\((\w+), \d+, \w+, \w+, \w+, (\w+), (\w+), v(\d+)_(\d+)_(\d+), \w+, (\w+), (?:\w+|one\(\w+\)), (\w+), (?:\w+|call\([^)]*\)), \w+\)/gm;
+// VELK_COMMAND(X, name, number(…), variant(…), args(…), answer(…), rights(…), notice(…), since(…), desk(…),
+// formula(…), snapshot(…), finds(…), page(…), handler(…)), over as many lines as the row takes.
+const rowPattern =
+  /\bVELK_COMMAND\(X, (\w+), number\(\d+\), variant\(\w+\), args\(\w+\), answer\(\w+\), rights\((\w+)\), notice\((\w+)\), since\(v(\d+)_(\d+)_(\d+)\), desk\(\w+\), formula\((\w+)\), snapshot\((?:\w+|one\(\w+\))\), finds\((\w+)\), page\((?:\w+|call\([^)]*\))\), handler\(\w+\)\)/gm;
 const rows = [...catalogue.replace(/\s*\\\n\s*/g, ' ').matchAll(rowPattern)].map(([, name, rights, notice, major, minor, patch, formula, finds]) => ({
   name: name!,
   rights: rights!,
