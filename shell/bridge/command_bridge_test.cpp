@@ -1,5 +1,4 @@
 // Calls through the command bridge: dispatch, the window's desk, execute and the window commands.
-#include "core/db/formats/program_version.hpp"
 #include "shell/bridge/command_bridge.hpp"
 
 #include <fmt/format.h>
@@ -14,6 +13,7 @@
 #include "shell/commands/window_handlers.hpp"
 #include "core/db/temp_folder_testing.hpp"
 #include "shell/app_window_layer.hpp"
+#include "shell/bridge/shell_at_work_testing.hpp"
 #include "shell/recording_window_host_testing.hpp"
 
 namespace velk::shell {
@@ -22,110 +22,97 @@ namespace command_bridge_test {
 using testing::Arg;
 using testing::ReadReply;
 
-class Bridge : public ::testing::Test {
- protected:
-  AppContext context = generate_context();
-  AppWindowLayer layer{std::string(velk::core::db::program_version)};
-  RecordingWindowHost host;
-  std::vector<std::string> error_lines;
-  Shell shell{context, layer, host, [this](std::string_view l) { error_lines.emplace_back(l); }};
-  CommandBridge bridge{shell};
-
-  ReadReply call(std::string_view name, std::string_view args = "{}", std::string_view label = "main") {
-    return testing::read_reply(bridge.call_text(label, name, args));
-  }
-};
+using Bridge = testing::ShellAtWork;
 
 TEST_F(Bridge, RefusesUnknownCommandsByName) {
   EXPECT_EQ(call("Execute").value, "there is no command named \"Execute\"");
   EXPECT_FALSE(call("Execute").ok);
   // The shell's own operations are not commands: the page reaches them only through ours.
-  EXPECT_EQ(call("window.set_title", R"({"title":"x"})").value, "there is no command named \"window.set_title\"");
+  EXPECT_EQ(call_text("window.set_title", R"({"title":"x"})").value, "there is no command named \"window.set_title\"");
 }
 
 TEST_F(Bridge, ExecuteNeedsTheWindowsDeskFirst) {
   // A window without a desk is refused before its arguments are even read.
-  EXPECT_EQ(call("execute", R"({})", "window-9").value, "this window has closed");
+  EXPECT_EQ(call_text("execute", R"({})", "window-9").value, "this window has closed");
   const std::string prefix = "invalid args `command` for command `execute`: ";
-  EXPECT_EQ(call("execute", R"({})").value, prefix + "command execute missing required key command");
-  EXPECT_EQ(call("execute", R"({"command":null})").value,
+  EXPECT_EQ(call_text("execute", R"({})").value, prefix + "command execute missing required key command");
+  EXPECT_EQ(call_text("execute", R"({"command":null})").value,
             prefix + "invalid type: null, expected adjacently tagged enum Command");
-  EXPECT_EQ(call("execute", R"({"command":{"args":{}}})").value, prefix + "missing field `command`");
-  EXPECT_EQ(call("execute", R"({"command":{"command":"ping","args":[]}})").value,
+  EXPECT_EQ(call_text("execute", R"({"command":{"args":{}}})").value, prefix + "missing field `command`");
+  EXPECT_EQ(call_text("execute", R"({"command":{"command":"ping","args":[]}})").value,
             prefix + "invalid type: sequence, expected struct variant Command::Ping");
 }
 
 TEST_F(Bridge, ExecuteWithNothingOpenAnswersTheRefusal) {
-  const ReadReply ping = call("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})");
+  const ReadReply ping = call_text("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})");
   EXPECT_FALSE(ping.ok);
   EXPECT_EQ(ping.text, R"({"error":"invalid","data":{"message":"no database is open","said":null}})");
   // Other keys are passed over, and of a repeated key the later one stands, as in any call.
   for (std::string_view args :
        {R"({"other":[1,{"a":null}],"command":{"args":{"token":"t"},"command":"ping"}})",
         R"({"command":{"command":"nothing"},"command":{"command":"ping","args":{"token":"t"}}})"}) {
-    EXPECT_EQ(call("execute", args).text, ping.text) << args;
+    EXPECT_EQ(call_text("execute", args).text, ping.text) << args;
   }
   const ReadReply later =
-      call("execute", R"({"command":{"command":"ping","args":{"token":"t"}},"command":{"command":"nothing"}})");
+      call_text("execute", R"({"command":{"command":"ping","args":{"token":"t"}},"command":{"command":"nothing"}})");
   EXPECT_FALSE(later.ok);
   EXPECT_NE(later.text.find("for command `execute`: unknown variant `nothing`"), std::string::npos) << later.text;
 }
 
 TEST_F(Bridge, ExportsOnlyToAPathPickedOncePerPick) {
   const std::string export_csv = R"({"command":{"command":"export_csv","args":{"table":"t","path":"/tmp/c.csv"}}})";
-  const ReadReply refused = call("execute", export_csv);
+  const ReadReply refused = call_text("execute", export_csv);
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(
       refused.text,
       R"({"error":"denied","data":{"action":"/tmp/c.csv was not chosen in a file dialog, so it is not written or read","said":null}})");
 
   host.dialog_answers.push_back(std::filesystem::path("/tmp/c.csv"));
-  EXPECT_EQ(call("choose_export_file", R"({"suggested":"Customers.csv"})").value, "/tmp/c.csv");
+  EXPECT_EQ(call_text("choose_export_file", R"({"suggested":"Customers.csv"})").value, "/tmp/c.csv");
   ASSERT_EQ(host.dialogs.size(), 1u);
   EXPECT_EQ(host.dialogs[0].kind, DialogKind::save_file);
   EXPECT_EQ(host.dialogs[0].file_name, "Customers.csv");
   EXPECT_EQ(host.dialogs[0].filters[0].name, "CSV");
   EXPECT_EQ(host.dialogs[0].filters[0].extensions, std::vector<std::string>{"csv"});
   // The first export reaches the window (which has nothing open); the second is refused again.
-  EXPECT_EQ(call("execute", export_csv).value["error"], "invalid");
-  EXPECT_EQ(call("execute", export_csv).value["error"], "denied");
+  EXPECT_EQ(call_text("execute", export_csv).value["error"], "invalid");
+  EXPECT_EQ(call_text("execute", export_csv).value["error"], "denied");
   // export_csv_text writes no file and needs no grant.
-  EXPECT_EQ(call("execute", R"({"command":{"command":"export_csv_text","args":{"table":"t"}}})").value["error"],
+  EXPECT_EQ(call_text("execute", R"({"command":{"command":"export_csv_text","args":{"table":"t"}}})").value["error"],
             "invalid");
 }
 
 TEST_F(Bridge, ExecutePassesTheEnginesAnswerOn) {
-  core::testing::TestFolder folder;
   const std::string path = (folder / "Shop.vlk").string();
   layer.grant_write(path);  // as if the save dialog had chosen it
-  ASSERT_TRUE(call("create_database", Arg{{"path", path}, {"displayName", "Shop"}}.text()).ok);
-  const ReadReply pong = call("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})");
+  ASSERT_TRUE(call("create_database", Arg{{"path", path}, {"displayName", "Shop"}}).ok);
+  const ReadReply pong = call_text("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})");
   EXPECT_TRUE(pong.ok);
   // The engine's text is handed on as it wrote it: its keys stay in the engine's order.
   EXPECT_EQ("{\"ok\":" + pong.text + "}", R"({"ok":{"response":"pong","data":{"token":"t"}}})");
-  const ReadReply refused = call("execute", R"({"command":{"command":"describe_table","args":{"table":"nope"}}})");
+  const ReadReply refused = call_text("execute", R"({"command":{"command":"describe_table","args":{"table":"nope"}}})");
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.value["error"], "not_found");
 }
 
 TEST_F(Bridge, ACallFromADestroyedWindowFindsNoDesk) {
   layer.desk_for_window("window-2");
-  EXPECT_EQ(call("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})", "window-2").value["error"],
+  EXPECT_EQ(call_text("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})", "window-2").value["error"],
             "invalid");
   shell.window_destroyed("window-2");
-  EXPECT_EQ(call("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})", "window-2").value,
+  EXPECT_EQ(call_text("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})", "window-2").value,
             "this window has closed");
 }
 
 TEST_F(Bridge, SetsTitleMinimumWidthZoomAndFullScreen) {
-  EXPECT_TRUE(call("set_window_title", R"({"title":"  Books — Velkora"})").ok);
+  EXPECT_TRUE(call_text("set_window_title", R"({"title":"  Books — Velkora"})").ok);
   EXPECT_EQ(host.titles, std::vector<std::string>{"  Books — Velkora"});
-  EXPECT_EQ(call("set_window_title", R"({"title":"x"})", "window-7").value, "no such window");
+  EXPECT_EQ(call_text("set_window_title", R"({"title":"x"})", "window-7").value, "no such window");
   for (std::string_view width : {"100", "5000", "720", "900.7"}) {
-    EXPECT_TRUE(call("set_window_min_width", fmt::format(R"({{"width":{}}})", width)).ok);
+    EXPECT_TRUE(call_text("set_window_min_width", fmt::format(R"({{"width":{}}})", width)).ok);
   }
   EXPECT_EQ(host.min_sizes, (std::vector<std::pair<int, int>>{{600, 600}, {1200, 600}, {720, 600}, {900, 600}}));
-  EXPECT_TRUE(call("set_zoom", R"({"factor":1.25})").ok);
+  EXPECT_TRUE(call_text("set_zoom", R"({"factor":1.25})").ok);
   EXPECT_EQ(host.zoom, 1.25);
   EXPECT_EQ(call("toggle_full_screen").value, true);
   EXPECT_EQ(call("toggle_full_screen").value, false);
@@ -149,45 +136,46 @@ TEST_F(Bridge, TellsThePageTheRegionTheProgramWasStartedIn) {
 }
 
 TEST_F(Bridge, KeepsThePageSetupOfTheNextPrint) {
-  EXPECT_TRUE(call("set_print_page", R"({"paper":"letter","orientation":"landscape","margin":12.5})").ok);
+  EXPECT_TRUE(call_text("set_print_page", R"({"paper":"letter","orientation":"landscape","margin":12.5})").ok);
   ASSERT_EQ(host.print_pages.size(), 1u);
   EXPECT_EQ(host.print_pages[0].paper, "letter");
   EXPECT_EQ(host.print_pages[0].orientation, "landscape");
   EXPECT_EQ(host.print_pages[0].margin_mm, 12.5);
-  EXPECT_FALSE(call("set_print_page", R"({"paper":"a4","orientation":"portrait"})").ok);
-  EXPECT_FALSE(call("set_print_page", R"({"paper":"a4","orientation":"portrait","margin":"12"})").ok);
+  EXPECT_FALSE(call_text("set_print_page", R"({"paper":"a4","orientation":"portrait"})").ok);
+  EXPECT_FALSE(call_text("set_print_page", R"({"paper":"a4","orientation":"portrait","margin":"12"})").ok);
   EXPECT_EQ(host.print_pages.size(), 1u);
 }
 
 TEST_F(Bridge, KeepsTheFunctionKeysAPageTakes) {
-  EXPECT_EQ(call("take_function_keys", R"({"keys":["F1","F11","F12","F13","f5","F0","Enter"]})").value, nullptr);
+  EXPECT_EQ(call_text("take_function_keys", R"({"keys":["F1","F11","F12","F13","f5","F0","Enter"]})").value, nullptr);
   EXPECT_TRUE(shell.taken().is_taken("main", "F1"));
   EXPECT_TRUE(shell.taken().is_taken("main", "F12"));
   EXPECT_FALSE(shell.taken().is_taken("main", "F11"));
   EXPECT_EQ(shell.function_key("main", 1), BrowserKeyAction::none);
   EXPECT_EQ(shell.function_key("main", 5), BrowserKeyAction::reload);
-  call("take_function_keys", R"({"keys":["F5"]})");
+  call_text("take_function_keys", R"({"keys":["F5"]})");
   EXPECT_EQ(shell.function_key("main", 5), BrowserKeyAction::none);
   // A reload drops them: F5 refreshes again until the page takes its keys anew.
   EXPECT_TRUE(shell.page_load("main", true));
   EXPECT_EQ(shell.function_key("main", 5), BrowserKeyAction::reload);
   EXPECT_FALSE(shell.page_load("main", false));
-  call("take_function_keys", R"({"keys":[]})");
+  call_text("take_function_keys", R"({"keys":[]})");
   EXPECT_FALSE(shell.taken().is_taken("main", "F1"));
 }
 
 TEST_F(Bridge, ReplacesTheDialogTextsOnlyWithAWholeRecord) {
-  const ReadReply refused = call("set_shell_words", R"({"said":{"allFiles":"Alle"}})");
+  const ReadReply refused = call_text("set_shell_words", R"({"said":{"allFiles":"Alle"}})");
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.value, "invalid args `said` for command `set_shell_words`: missing field `dataFiles`");
   EXPECT_EQ(shell.words().snapshot(), ShellWords{});
-  EXPECT_TRUE(call("set_shell_words", R"({"said":{"dataFiles":"D","allFiles":"A","csvFiles":"C","templateFiles":"T",
+  EXPECT_TRUE(
+      call_text("set_shell_words", R"({"said":{"dataFiles":"D","allFiles":"A","csvFiles":"C","templateFiles":"T",
       "databaseFiles":"B","importTitle":"I","importQuestion":"Q {path}","import":"Im","cancel":"Abbrechen"}})")
-                  .ok);
+          .ok);
   EXPECT_EQ(shell.words().snapshot().cancel, "Abbrechen");
   EXPECT_EQ(shell.words().snapshot().web_pages, "Web pages");
   host.dialog_answers.push_back(std::nullopt);
-  call("choose_export_file", R"({"suggested":""})");
+  call_text("choose_export_file", R"({"suggested":""})");
   EXPECT_EQ(host.dialogs.back().filters[0].name, "C");
 }
 
@@ -217,7 +205,7 @@ TEST_F(Bridge, HandsArrivalsToThePageOnce) {
   // A second start without arguments brings nothing and nudges no window.
   shell.second_start({}, "/");
   EXPECT_EQ(host.brought_forward.size(), 1u);
-  EXPECT_EQ(call("hand_over_link", R"({"link":"velk://record/x/t/1"})").value, false);
+  EXPECT_EQ(call_text("hand_over_link", R"({"link":"velk://record/x/t/1"})").value, false);
   EXPECT_EQ(layer.journal_lines(), std::vector<std::string>{"a link arrived"});
 }
 
@@ -264,7 +252,7 @@ TEST_F(Bridge, OpensOnlySecureWebAddressesWithTheSystem) {
       {"", false},
   };
   for (const Case& c : cases) {
-    const ReadReply r = call("open_external", Arg{{"url", c.url}}.text());
+    const ReadReply r = call("open_external", Arg{{"url", c.url}});
     EXPECT_EQ(r.ok, c.opened) << c.url;
     if (!c.opened) {
       EXPECT_EQ(r.value, fmt::format("refusing to open {} — only secure web pages open from here", c.url));
@@ -279,8 +267,8 @@ TEST_F(Bridge, OpensRecordLinksByTheLinkPolicy) {
   ASSERT_TRUE(kinds.ok);
   EXPECT_EQ(kinds.value["built_in"].size(), 6U);
   EXPECT_EQ(kinds.value["never"].size(), 45U);
-  EXPECT_TRUE(call("open_link", R"({"url":"  mailto:a@b.c "})").ok);
-  const ReadReply refused = call("open_link", R"j({"url":"javascript:alert(1)"})j");
+  EXPECT_TRUE(call_text("open_link", R"({"url":"  mailto:a@b.c "})").ok);
+  const ReadReply refused = call_text("open_link", R"j({"url":"javascript:alert(1)"})j");
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.value,
             "javascript:alert(1) is not opened: javascript links are never opened from a record, because they can run "
@@ -292,7 +280,6 @@ TEST_F(Bridge, OpensRecordLinksByTheLinkPolicy) {
 // An address a button's steps work out from record data reaches the system opener as one argument,
 // only for a document that is there; a folder, a launcher or a script is refused before anything opens.
 TEST_F(Bridge, OpensAWorkedOutFileLinkOnlyForADocument) {
-  core::testing::TestFolder folder;
   const auto write = [&](const std::string& name, std::string_view text) {
     std::FILE* f = std::fopen((folder.path() / name).c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -304,7 +291,7 @@ TEST_F(Bridge, OpensAWorkedOutFileLinkOnlyForADocument) {
   write("run.sh", "#!/bin/sh\nrm -rf ~\n");
   std::filesystem::create_directory(folder.path() / "letters");
   const auto open = [&](const std::string& name) {
-    return call("open_link", Arg{{"url", "file://" + (folder.path() / name).string()}}.text());
+    return call("open_link", Arg{{"url", "file://" + (folder.path() / name).string()}});
   };
   struct Case {
     std::string name;
@@ -328,7 +315,7 @@ TEST_F(Bridge, OpensAWorkedOutFileLinkOnlyForADocument) {
   // A name with a blank and a semicolon is a path, never shell words: it reaches the opener as one escaped address.
   write("a b;ls.txt", "x");
   EXPECT_TRUE(open("letter.txt").ok);
-  EXPECT_TRUE(call("open_link", Arg{{"url", "file://" + (folder.path() / "a%20b;ls.txt").string()}}.text()).ok);
+  EXPECT_TRUE(call("open_link", Arg{{"url", "file://" + (folder.path() / "a%20b;ls.txt").string()}}).ok);
   EXPECT_EQ(host.opened, (std::vector<std::string>{"file://" + (folder.path() / "letter.txt").string(),
                                                    "file://" + (folder.path() / "a%20b%3Bls.txt").string()}));
 }

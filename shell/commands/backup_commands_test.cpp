@@ -20,7 +20,6 @@ namespace backup_commands_test {
 
 using testing::Arg;
 using testing::Read;
-using testing::read_reply;
 using testing::ReadReply;
 
 class BackupCommands : public testing::ShellAtWork {
@@ -42,8 +41,7 @@ class BackupCommands : public testing::ShellAtWork {
   // What the engine tells every desk of the database: whether a restore waits, and the moment it was
   // put back to at its opening.
   Read described() {
-    const ReadReply told =
-        read_reply(bridge.call_text("main", "execute", R"({"command":{"command":"describe_database"}})"));
+    const ReadReply told = call_text("execute", R"({"command":{"command":"describe_database"}})");
     EXPECT_TRUE(told.ok) << told.text;
     return told.value["data"];
   }
@@ -106,10 +104,7 @@ TEST_P(BackupsOfAnyName, ADatabaseIsBackedUpListedStagedAndRestoredAtTheNextOpen
   EXPECT_EQ(unknown.value, "there is no backup stamped 19990101-000000 to restore from");
 
   // A change after the snapshot, which the restore takes back.
-  ASSERT_TRUE(
-      read_reply(bridge.call_text("main", "execute",
-                                  R"({"command":{"command":"rename_database","args":{"display_name":"Books"}}})"))
-          .ok);
+  ASSERT_TRUE(call_text("execute", R"({"command":{"command":"rename_database","args":{"display_name":"Books"}}})").ok);
   const ReadReply staged = call("stage_restore", {{"stamp", stamp}});
   ASSERT_TRUE(staged.ok) << staged.text;
   EXPECT_EQ(call("restore_points").value["pending"], staged.value);
