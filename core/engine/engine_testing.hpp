@@ -86,6 +86,12 @@ inline std::string under_another_id(std::string bytes, const Connection& db) {
   return bytes;
 }
 
+// A checkpoint covering every change so far, returned from once it ran.
+inline void checkpoint_now(Engine& engine) {
+  engine.checkpoint_turn.cover(engine.checkpoint_turn.note_change());
+  engine.checkpoint_turn.settle();
+}
+
 inline std::string said_key(const Answer& a) {
   if (a) return "";
   const Said* said = error_said(a.error());

@@ -4,6 +4,7 @@
 #include "core/protocol/catalogue/sharing_rows.hpp"
 #include "core/protocol/catalogue/table_rows.hpp"
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -34,8 +35,9 @@ TEST_F(EngineFixture, AnotherRequestWaitsForTheWholeTurn) {
 TEST_F(EngineFixture, ATurnsChangesAreCheckpointedOnceItEnds) {
   CheckpointTurn& checkpoints = engine->checkpoint_turn;
   ASSERT_TRUE(checkpoints.available());
-  bool lock_was_free = false;
-  checkpoints.before_run = [&] {
+  checkpoints.settle();
+  std::atomic<bool> lock_was_free = false;
+  checkpoints.set_before_run([&] {
     std::thread other([&] {
       if (engine->mutex().try_lock()) {
         lock_was_free = true;
@@ -43,20 +45,23 @@ TEST_F(EngineFixture, ATurnsChangesAreCheckpointedOnceItEnds) {
       }
     });
     other.join();
-  };
+  });
   const std::uint64_t before = checkpoints.runs();
   {
     EngineTurn turn(*engine);
     ASSERT_TRUE(turn.run(t::admin_caller, Command::make<kinds::enter_maintenance>()));
     ASSERT_TRUE(turn.run(t::admin_caller, Command::make<kinds::leave_maintenance>()));
+    checkpoints.settle();
     EXPECT_EQ(checkpoints.runs(), before);
   }
+  checkpoints.settle();
   EXPECT_EQ(checkpoints.runs(), before + 1);
   EXPECT_TRUE(lock_was_free);
   // A turn that changed nothing asks for none.
   {
     EngineTurn idle(*engine);
   }
+  checkpoints.settle();
   EXPECT_EQ(checkpoints.runs(), before + 1);
 }
 

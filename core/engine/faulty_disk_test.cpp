@@ -103,8 +103,11 @@ struct FaultyDisk : LivedInFixture {
   std::int64_t count(const std::string& sql) {
     return engine->database.connection.first_int64(sql).value().value_or(-1);
   }
+  // Returns once the checkpoint the save asked for has run, so the file is as the save left it.
   Answer save(const std::string& name) {
-    return run(t::full_caller, Command::make<kinds::save_find>({"t_people", name, Find{}, std::nullopt}));
+    Answer saved = run(t::full_caller, Command::make<kinds::save_find>({"t_people", name, Find{}, std::nullopt}));
+    engine->checkpoint_turn.settle();
+    return saved;
   }
   // A batch of records as an import sends them: many rows, so the file grows by many pages.
   Answer add_people(int first, int rows) {
@@ -113,7 +116,9 @@ struct FaultyDisk : LivedInFixture {
       edits.push_back(row_edit::Insert{
           {{"name", Value::text("Person " + std::to_string(i) + " whose name is long enough to fill pages")}}});
     }
-    return run(t::full_caller, Command::make<kinds::commit_edit>({"t_people", std::move(edits)}));
+    Answer added = run(t::full_caller, Command::make<kinds::commit_edit>({"t_people", std::move(edits)}));
+    engine->checkpoint_turn.settle();
+    return added;
   }
   std::int64_t people() { return count("SELECT count(*) FROM t_people"); }
 };
@@ -290,13 +295,13 @@ TEST_F(FaultyDisk, ACheckpointTheDiskFailedIsNoCopyOverAndALookAlikeIsStillTold)
   faults.arm({t::FaultyFile::database, t::FaultyCall::write, 1, t::Fault::io_error, 0});
   const Answer during = save("During");
   ASSERT_TRUE(during) << command_error_text(during.error());
-  engine->checkpoint_turn.cover(engine->checkpoint_turn.note_change());
+  t::checkpoint_now(*engine);
   EXPECT_GE(faults.faults_made(), 1) << "the checkpoint never met the fault";
   faults.clear();
   for (int i = 0; i < 3; ++i) {
     const Answer after = save("After " + std::to_string(i));
     ASSERT_TRUE(after) << command_error_text(after.error());
-    engine->checkpoint_turn.cover(engine->checkpoint_turn.note_change());
+    t::checkpoint_now(*engine);
   }
   const std::string alike = t::under_another_id(bytes_of_file(path()), engine->database.connection);
   ASSERT_FALSE(alike.empty());

@@ -44,8 +44,11 @@ namespace fs = std::filesystem;
 struct FileGoneWhileOpen : t::EngineFixture {
   fs::path path() const { return engine->database.path; }
 
+  // Returns once the checkpoint the save asked for has run, so the file is as the save left it.
   Answer save(const std::string& name) {
-    return run(t::full_caller, Command::make<kinds::save_find>({"t_people", name, Find{}, std::nullopt}));
+    Answer saved = run(t::full_caller, Command::make<kinds::save_find>({"t_people", name, Find{}, std::nullopt}));
+    engine->checkpoint_turn.settle();
+    return saved;
   }
 
   // A reader that keeps the checkpoints from copying what is committed from now on into the file,
@@ -336,7 +339,7 @@ TEST_F(FileGoneWhileOpen, AFileCopiedOverInPlaceIsRefusedAndNeverWrittenInto) {
     ASSERT_EQ(before.st_ino, after.st_ino) << "copied in place";
     if (reader) {
       reader.reset();
-      engine->checkpoint_turn.cover(engine->checkpoint_turn.note_change());
+      t::checkpoint_now(*engine);
     }
 
     expect_refused_as_replaced(save("After the copy"));
@@ -373,7 +376,7 @@ TEST_F(FileGoneWhileOpen, ALookAlikeCopiedOverInPlaceIsRefusedAndNeverWrittenInt
     SetUp();
     grow_and_checkpoint();
     ASSERT_TRUE(save("Before"));
-    engine->checkpoint_turn.cover(engine->checkpoint_turn.note_change());
+    t::checkpoint_now(*engine);
     std::string copied = bytes_of(path());
     if (!c.older_copy) copied = t::under_another_id(std::move(copied), engine->database.connection);
     ASSERT_FALSE(copied.empty()) << "the id lies in its page";
@@ -381,7 +384,7 @@ TEST_F(FileGoneWhileOpen, ALookAlikeCopiedOverInPlaceIsRefusedAndNeverWrittenInt
     if (c.held_back) reader = holding_checkpoints_back();
     if (c.held_back) ASSERT_TRUE(reader);
     ASSERT_TRUE(save("Since the copy was taken"));
-    if (!c.held_back) engine->checkpoint_turn.cover(engine->checkpoint_turn.note_change());
+    if (!c.held_back) t::checkpoint_now(*engine);
     const std::string now = bytes_of(path());
     ASSERT_EQ(now.substr(0, 100), copied.substr(0, 100)) << "the look-alike has the file's header";
     if (c.older_copy) ASSERT_NE(now, copied) << "the older copy lacks the last commit";
@@ -391,7 +394,7 @@ TEST_F(FileGoneWhileOpen, ALookAlikeCopiedOverInPlaceIsRefusedAndNeverWrittenInt
     }
     if (reader) {
       reader.reset();
-      engine->checkpoint_turn.cover(engine->checkpoint_turn.note_change());
+      t::checkpoint_now(*engine);
     }
     if (c.commit_after) expect_refused_as_replaced(save("After the copy"));
     EXPECT_TRUE(stop_and_look(copied));
@@ -410,7 +413,7 @@ TEST_F(FileGoneWhileOpen, TheLastPageCopiedIsTheOneTheLogsLastFrameCarries) {
       "SELECT randomblob(3000) FROM n"));
   ASSERT_TRUE(save("Last"));
   reader.reset();
-  engine->checkpoint_turn.cover(engine->checkpoint_turn.note_change());
+  t::checkpoint_now(*engine);
   ASSERT_FALSE(db::file_left_its_path(engine->database.connection, engine->file_seen));
   const std::string log = bytes_of(path().string() + "-wal");
   const auto page_size = engine->database.connection.first_int64("PRAGMA page_size");
@@ -483,6 +486,7 @@ TEST_F(FileGoneWhileOpen, CommitsBesideEachOthersCheckpointsNeverFindTheFileCut)
   }
   for (auto& d : desks) d.join();
   EXPECT_EQ(refused.load(), 0) << first;
+  engine->checkpoint_turn.settle();
   EXPECT_GT(engine->checkpoint_turn.runs(), 0u);
 }
 

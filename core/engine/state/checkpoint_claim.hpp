@@ -1,7 +1,7 @@
 // A changing command that succeeded asks for a passive checkpoint of the write-ahead log. The entry
 // that took the engine's lock claims it before letting the lock go (the change's number, or 0 when
-// none was asked for or it ran there and then), and runs it after, so that the disk syncs of the
-// checkpoint hold up no other request and the answer still goes out after them.
+// none was asked for or it ran there and then), and hands it to the checkpoint's turn after, whose
+// own thread runs it, so that its disk syncs hold up neither another request nor this one's answer.
 #pragma once
 
 #include <cstdint>

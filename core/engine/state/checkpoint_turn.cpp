@@ -1,4 +1,4 @@
-// The passive checkpoint after changing commands, outside the engine's lock.
+// The passive checkpoint after changing commands, on the turn's own thread.
 #include "core/engine/state/checkpoint_turn.hpp"
 
 #include <sqlite3.h>
@@ -14,47 +14,88 @@ CheckpointTurn::CheckpointTurn(const std::filesystem::path& database, const db::
   const std::string target = database.native();
   if (target.empty() || target == ":memory:" || target.starts_with("file:")) return;
   // The log stays in WAL mode as the file says; this connection reads nothing and only checkpoints.
-  if (auto opened = Connection::open(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX)) {
-    // SQLite finds the file in WAL mode, and opens its log, only at a connection's first reading;
-    // before that a checkpoint asked of it does nothing at all and says it succeeded.
-    if (!opened->exec("SELECT 1 FROM sqlite_schema LIMIT 1")) return;
-    db::grow_file_before_checkpoints(*opened);
-    connection_ = std::move(*opened);
-  }
+  auto opened = Connection::open(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+  if (!opened) return;
+  // SQLite finds the file in WAL mode, and opens its log, only at a connection's first reading;
+  // before that a checkpoint asked of it does nothing at all and says it succeeded.
+  if (!opened->exec("SELECT 1 FROM sqlite_schema LIMIT 1")) return;
+  db::grow_file_before_checkpoints(*opened);
+  connection_ = std::move(*opened);
+  available_ = true;
+  thread_ = std::thread([this] { work(); });
 }
 
 void CheckpointTurn::cover(std::uint64_t change) {
-  if (change == 0 || !connection_) return;
-  std::unique_lock hold(turn_, std::try_to_lock);
-  if (!hold.owns_lock()) {
-    for (std::uint64_t seen = wanted_.load(); seen < change && !wanted_.compare_exchange_weak(seen, change);) {
-    }
-    // The one running may have finished and looked for what is left before this was set down.
-    if (!hold.try_lock()) return;
+  if (change == 0 || !available_) return;
+  {
+    std::lock_guard hold(state_);
+    if (stopping_ || change <= wanted_) return;
+    wanted_ = change;
   }
-  for (int turn = 0; turn < 2 && covered_ < std::max(change, wanted_.load()); ++turn) {
-    // A file found written over by another takes nothing more of this program's log. It is looked
-    // at before each checkpoint too: one copied over while the log still held frames not yet in the
-    // file would otherwise take them, and the header they left would pass for the file's own.
-    if (seen_ != nullptr && (seen_->forsaken() || db::take_header(connection_, *seen_))) return;
-    // Every change noted by now was committed before it was noted, so this checkpoint covers them all.
-    const std::uint64_t covering = changes_.load();
-    if (before_run) before_run();
-    int log = 0;
-    int done = 0;
-    velk::ignore(sqlite3_wal_checkpoint_v2(connection_.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done),
-                 "a checkpoint that cannot run now runs at the next turn");
-    last_log_ = log;
-    last_done_ = done;
-    if (seen_ != nullptr) {
-      if (auto size = db::file_size_now(connection_)) seen_->saw(*size);
-      // The header this checkpoint left is the file's own, so one copied over it later is told.
-      velk::ignore(db::take_header(connection_, *seen_),
-                   "a header that cannot be read now is read at the next checkpoint; until then no copy-over is told");
-    }
-    runs_.fetch_add(1);
-    covered_ = covering;
+  asked_.notify_one();
+}
+
+void CheckpointTurn::settle() {
+  std::unique_lock hold(state_);
+  const std::uint64_t asked = wanted_;
+  // The thread deals with everything asked before it stops, and nothing is asked once it stops.
+  dealt_.wait(hold, [&] { return dealt_with_ >= asked; });
+}
+
+void CheckpointTurn::close() {
+  {
+    std::lock_guard hold(state_);
+    stopping_ = true;
   }
+  asked_.notify_one();
+  if (thread_.joinable()) thread_.join();
+  connection_ = Connection{};
+  available_ = false;
+}
+
+void CheckpointTurn::work() {
+  std::unique_lock hold(state_);
+  for (;;) {
+    asked_.wait(hold, [&] { return stopping_ || wanted_ > dealt_with_; });
+    if (wanted_ <= dealt_with_) return;  // stopping, and nothing left asked
+    const std::uint64_t asked = wanted_;
+    if (covered_ < asked) {
+      const std::function<void()> before = before_run_;
+      hold.unlock();
+      // Every change noted by now was committed before it was noted, so this checkpoint covers them
+      // all, the one asked for among them.
+      const std::uint64_t covering = changes_.load();
+      int log = -1;
+      int done = -1;
+      const bool ran = run_one(before, log, done);
+      hold.lock();
+      if (ran) {
+        covered_ = std::max(covered_, covering);
+        last_log_ = log;
+        last_done_ = done;
+      }
+    }
+    dealt_with_ = asked;
+    dealt_.notify_all();
+  }
+}
+
+bool CheckpointTurn::run_one(const std::function<void()>& before, int& log, int& done) {
+  // A file found written over by another takes nothing more of this program's log. It is looked at
+  // before each checkpoint too: one copied over while the log still held frames not yet in the file
+  // would otherwise take them, and the header they left would pass for the file's own.
+  if (seen_ != nullptr && (seen_->forsaken() || db::take_header(connection_, *seen_))) return false;
+  if (before) before();
+  velk::ignore(sqlite3_wal_checkpoint_v2(connection_.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done),
+               "a checkpoint that cannot run now runs at the next turn");
+  if (seen_ != nullptr) {
+    if (auto size = db::file_size_now(connection_)) seen_->saw(*size);
+    // The header this checkpoint left is the file's own, so one copied over it later is told.
+    velk::ignore(db::take_header(connection_, *seen_),
+                 "a header that cannot be read now is read at the next checkpoint; until then no copy-over is told");
+  }
+  runs_.fetch_add(1);
+  return true;
 }
 
 }  // namespace velk::core::engine

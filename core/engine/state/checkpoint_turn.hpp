@@ -1,13 +1,15 @@
-// The passive checkpoint of the write-ahead log after changing commands, run outside the engine's
-// lock on a connection of its own, so that no request waits behind another one's disk syncs and
-// commits that come together share one checkpoint.
+// The passive checkpoint of the write-ahead log after changing commands, run on a thread and a
+// connection of its own, outside the engine's lock and after the change's answer went out, so that
+// no request waits behind the disk syncs of a checkpoint and commits that come together share one.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "core/db/sqlite/connection.hpp"
@@ -17,53 +19,73 @@ namespace velk::core::engine {
 
 class CheckpointTurn {
  public:
-  // Opens its connection to the database file; a database with no file of its own (in memory)
-  // has no turn, and its checkpoint runs where the change ran. After each checkpoint `seen`, when
-  // given (it outlives the turn), sees the file's size and header; once it found the file written
-  // over by another, no checkpoint runs.
+  // Opens its connection to the database file and starts its thread; a database with no file of
+  // its own (in memory) has no turn, and its checkpoint runs where the change ran. After each
+  // checkpoint `seen`, when given (it outlives the turn), sees the file's size and header; once it
+  // found the file written over by another, no checkpoint runs.
   explicit CheckpointTurn(const std::filesystem::path& database, const db::FileSeen* seen = nullptr);
+  ~CheckpointTurn() { close(); }
+  CheckpointTurn(const CheckpointTurn&) = delete;
+  CheckpointTurn& operator=(const CheckpointTurn&) = delete;
 
-  bool available() const { return static_cast<bool>(connection_); }
+  bool available() const { return available_; }
 
   // Under the engine's lock, once a changing command is complete: the number of its change, which a
   // checkpoint must cover.
   std::uint64_t note_change() { return changes_.fetch_add(1) + 1; }
 
-  // Outside the engine's lock: runs a checkpoint that covers change `change` unless one that began
-  // after it was noted has run. While another caller's checkpoint runs, this one does not wait for
-  // it (its answer would wait behind the disk syncs): that caller runs one more checkpoint for the
-  // changes left to cover, and whatever comes after it is left to the next change's cover. 0 covers
-  // nothing. Its outcome is ignored, as a busy or failed checkpoint only leaves the log for the next one.
+  // Outside the engine's lock: asks for a checkpoint that covers change `change` and returns at
+  // once. The turn's thread runs one unless one that began after the change was noted has run, so
+  // covers asked while a checkpoint runs share the next one. The log is synced only at checkpoints,
+  // so an answer that waited for its checkpoint would be no safer than those before it. 0 covers
+  // nothing. A busy or failed checkpoint only leaves the log for the next one.
   void cover(std::uint64_t change);
 
-  // Closes the turn's connection; no checkpoint runs after it.
-  void close() {
-    std::lock_guard hold(turn_);
-    connection_ = Connection{};
-  }
+  // Returns once every cover asked before it was dealt with: covered, or refused as the file was
+  // found written over.
+  void settle();
+
+  // Lets the checkpoints asked for so far run, then stops the thread and closes the connection; no
+  // checkpoint runs after it.
+  void close();
 
   // Checkpoints run so far.
   std::uint64_t runs() const { return runs_.load(); }
   // The frames in the log and the frames of it copied into the file, as the last checkpoint left
-  // them (-1 when it could not run); read once no checkpoint runs.
+  // them (-1 when it could not run).
   std::pair<int, int> last_frames() {
-    std::lock_guard hold(turn_);
+    std::lock_guard hold(state_);
     return {last_log_, last_done_};
   }
 
-  // Runs just before each checkpoint, on the thread that runs it (tests hold it there).
-  std::function<void()> before_run;
+  // Runs just before each checkpoint, on the turn's thread (tests hold it there).
+  void set_before_run(std::function<void()> before) {
+    std::lock_guard hold(state_);
+    before_run_ = std::move(before);
+  }
 
  private:
-  Connection connection_;
+  void work();
+  // One checkpoint; false when the file was found written over, so none ran.
+  bool run_one(const std::function<void()>& before, int& log, int& done);
+
+  Connection connection_;  // the turn's thread alone uses it once the thread runs
   const db::FileSeen* seen_ = nullptr;
-  std::mutex turn_;  // one checkpoint at a time; guards connection_ use and covered_
+  bool available_ = false;
   std::atomic<std::uint64_t> changes_{0};
-  std::uint64_t covered_ = 0;
-  std::atomic<std::uint64_t> wanted_{0};  // the latest change whose cover met a checkpoint running
+  std::atomic<std::uint64_t> runs_{0};
+
+  std::mutex state_;  // guards what follows
+  std::condition_variable asked_;
+  std::condition_variable dealt_;
+  std::uint64_t wanted_ = 0;   // the latest change a cover asked for
+  std::uint64_t covered_ = 0;  // the latest change a checkpoint that ran covers
+  std::uint64_t dealt_with_ = 0;
+  bool stopping_ = false;
+  std::function<void()> before_run_;
   int last_log_ = -1;
   int last_done_ = -1;
-  std::atomic<std::uint64_t> runs_{0};
+  std::thread thread_;  // last: started once the rest is set
 };
 
 }  // namespace velk::core::engine

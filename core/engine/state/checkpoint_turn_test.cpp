@@ -1,5 +1,5 @@
-// The checkpoint after changing commands: run outside the engine's lock, once for changes that come
-// together, and not for a command that changed nothing.
+// The checkpoint after changing commands: run on its own thread, outside the engine's lock and after
+// the answer, once for changes that come together, and not for a command that changed nothing.
 #include "core/engine/state/checkpoint_turn.hpp"
 #include "core/protocol/catalogue/record_rows.hpp"
 #include "core/protocol/catalogue/sharing_rows.hpp"
@@ -23,70 +23,123 @@ namespace t = velk::core::testing;
 TEST_F(EngineFixture, OneCheckpointCoversTheChangesNotedBeforeItBegan) {
   CheckpointTurn& turn = engine->checkpoint_turn;
   ASSERT_TRUE(turn.available());
+  turn.settle();
   const std::uint64_t before = turn.runs();
   const std::uint64_t first = turn.note_change();
   const std::uint64_t second = turn.note_change();
   turn.cover(second);
+  turn.settle();
   EXPECT_EQ(turn.runs(), before + 1);
   turn.cover(first);  // began after the first was noted
   turn.cover(second);
   turn.cover(0);
+  turn.settle();
   EXPECT_EQ(turn.runs(), before + 1);
   turn.cover(turn.note_change());
+  turn.settle();
   EXPECT_EQ(turn.runs(), before + 2);
 }
 
 TEST_F(EngineFixture, AChangingCommandIsCheckpointedAfterTheEngineLockIsLetGo) {
   CheckpointTurn& turn = engine->checkpoint_turn;
-  int runs = 0;
-  bool lock_was_free = false;
-  turn.before_run = [&] {
+  turn.settle();
+  std::atomic<int> runs = 0;
+  std::atomic<bool> lock_was_free = false;
+  turn.set_before_run([&] {
     ++runs;
     // Another request could take the engine's lock now, while this checkpoint syncs the disk.
-    std::thread other([&] {
-      if (engine->mutex().try_lock()) {
-        lock_was_free = true;
-        engine->mutex().unlock();
-      }
-    });
-    other.join();
-  };
+    if (engine->mutex().try_lock()) {
+      lock_was_free = true;
+      engine->mutex().unlock();
+    }
+  });
   ASSERT_TRUE(run(t::admin_caller, Command::make<kinds::enter_maintenance>()));
+  turn.settle();
   EXPECT_EQ(runs, 1);
   EXPECT_TRUE(lock_was_free);
 
   // A reading command, and a changing one that was refused, ask for none.
   ASSERT_TRUE(run(t::reader_caller, Command::make<kinds::list_tables>()));
   EXPECT_FALSE(run(t::reader_caller, Command::make<kinds::leave_maintenance>()));
+  turn.settle();
   EXPECT_EQ(runs, 1);
   ASSERT_TRUE(run(t::admin_caller, Command::make<kinds::leave_maintenance>()));
+  turn.settle();
   EXPECT_EQ(runs, 2);
 }
 
-// A change whose cover meets another caller's checkpoint running answers without waiting behind
-// its disk syncs; that caller runs one more checkpoint for it once its own is done.
-TEST_F(EngineFixture, ACoverMeetingACheckpointRunningLeavesItToThatCaller) {
+// A save is answered while the checkpoint it asked for still syncs the disk (here held before it
+// begins), and so is every save after it; the changes those ask for meanwhile share one more
+// checkpoint once the held one is done, and everything is copied into the file in the end.
+TEST_F(EngineFixture, ASaveIsAnsweredWhileItsCheckpointIsStillRunning) {
   CheckpointTurn& turn = engine->checkpoint_turn;
+  turn.settle();
+  const std::uint64_t before = turn.runs();
   std::latch running{1};
   std::latch go{1};
   std::atomic<int> runs = 0;
-  turn.before_run = [&] {
+  turn.set_before_run([&] {
     if (++runs > 1) return;
     running.count_down();
     go.wait();
+  });
+  const auto insert = [&](const char* name) {
+    return run(t::full_caller,
+               Command::make<kinds::commit_edit>({"t_people", {row_edit::Insert{{{"name", Value::text(name)}}}}}));
   };
-  const std::uint64_t first = turn.note_change();
-  std::thread holder([&] { turn.cover(first); });
+  auto first = std::async(std::launch::async, [&] { return insert("Held"); });
+  const bool answered = first.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
   running.wait();
-  const std::uint64_t second = turn.note_change();
-  auto other = std::async(std::launch::async, [&] { turn.cover(second); });
-  EXPECT_EQ(other.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-  EXPECT_EQ(runs, 1);
+  bool later_answered = false;
+  if (answered) {
+    auto later = std::async(std::launch::async, [&] {
+      for (const char* name : {"Ben", "Cy", "Di"}) {
+        if (!insert(name)) return false;
+      }
+      return true;
+    });
+    later_answered = later.wait_for(std::chrono::seconds(30)) == std::future_status::ready && later.get();
+  }
+  EXPECT_EQ(runs, 1) << "nothing else checkpoints while one is held";
   go.count_down();
-  holder.join();
+  ASSERT_TRUE(answered) << "the save waited for its checkpoint";
+  EXPECT_TRUE(first.get());
+  EXPECT_TRUE(later_answered);
+  turn.settle();
   EXPECT_EQ(runs, 2);
-  turn.cover(second);
-  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(turn.runs(), before + 2);
+  const auto [log, done] = turn.last_frames();
+  EXPECT_GT(log, 0);
+  EXPECT_EQ(done, log);
+  EXPECT_EQ(engine->database.connection.first_int64("SELECT count(*) FROM t_people")->value_or(-1), 6)
+      << "the two of the fixture and the four saved";
+}
+
+// The stop lets a checkpoint that runs finish and runs those asked for, then runs none.
+TEST_F(EngineFixture, ClosingWaitsForTheCheckpointsAskedAndRunsNoneAfter) {
+  CheckpointTurn& turn = engine->checkpoint_turn;
+  turn.settle();
+  const std::uint64_t before = turn.runs();
+  std::latch running{1};
+  std::latch go{1};
+  std::atomic<int> runs = 0;
+  turn.set_before_run([&] {
+    if (++runs > 1) return;
+    running.count_down();
+    go.wait();
+  });
+  turn.cover(turn.note_change());
+  running.wait();
+  turn.cover(turn.note_change());  // noted after the held one began
+  auto closed = std::async(std::launch::async, [&] { turn.close(); });
+  EXPECT_EQ(closed.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  go.count_down();
+  closed.get();
+  EXPECT_EQ(turn.runs(), before + 2);
+  EXPECT_FALSE(turn.available());
+  turn.cover(turn.note_change());
+  turn.settle();
+  EXPECT_EQ(turn.runs(), before + 2);
 }
 
 // The turn's connection reads nothing else, so it must have found the log itself: a checkpoint on
@@ -95,6 +148,7 @@ TEST_F(EngineFixture, TheCheckpointCopiesTheLogIntoTheFile) {
   CheckpointTurn& turn = engine->checkpoint_turn;
   ASSERT_TRUE(run(t::full_caller,
                   Command::make<kinds::commit_edit>({"t_people", {row_edit::Insert{{{"name", Value::text("Cy")}}}}})));
+  turn.settle();
   ASSERT_GE(turn.runs(), 1u);
   const auto [log, done] = turn.last_frames();
   EXPECT_GT(log, 0);
@@ -105,6 +159,7 @@ TEST(CheckpointTurn, ADatabaseInMemoryHasNone) {
   CheckpointTurn turn(":memory:");
   EXPECT_FALSE(turn.available());
   turn.cover(turn.note_change());
+  turn.settle();
   EXPECT_EQ(turn.runs(), 0u);
 }
 

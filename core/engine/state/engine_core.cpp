@@ -99,13 +99,15 @@ bool cached_answer_stale(const Engine& engine, const CachedAnswer& entry) {
 }
 
 Engine::~Engine() {
+  // The checkpoints asked for run first, each looking at the file as it goes; none runs after, while
+  // the file is checked and its connection closed.
+  checkpoint_turn.close();
   read_lanes.close();
   const auto gone = db::file_left_its_path(database.connection, file_seen);
   if (gone == db::FileGone::written_over) {
     // Another file was copied over this one in place: what the log holds belongs to the file that
     // was there, so none of it is written into the one there now; the log and shared memory are
     // set aside, never deleted (they hold what was acknowledged), so the next opening finds none.
-    checkpoint_turn.close();
     velk::ignore(sqlite3_db_config(database.connection.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr),
                  "an option SQLite always takes on an open connection");
     const std::vector<db::SideFile> had = db::side_files_at(database.path);
@@ -121,7 +123,6 @@ Engine::~Engine() {
   const bool copied_in = sqlite3_wal_checkpoint_v2(database.connection.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
                                                    &log, &done) == SQLITE_OK &&
                          done == log;
-  checkpoint_turn.close();
   database.connection = db::Connection{};
   file_seen.tell_set_aside(db::clear_side_files_of_a_gone_file(side_files, copied_in));
 }

@@ -1,6 +1,7 @@
 // The steps around every request answered under the engine's lock, the window's and the desks'
 // alike: the memo's turn while the lock is held, then the checkpoint the request's change claimed,
-// run once the lock is let go so that the next request need not wait for it.
+// asked of the checkpoint's turn once the lock is let go, so that neither the next request nor this
+// one's answer waits for it.
 #pragma once
 
 #include <cstddef>
