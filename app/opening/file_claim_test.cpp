@@ -25,6 +25,7 @@
 #include "core/db/sqlite/connection.hpp"
 #include "core/db/sqlite/quote.hpp"
 #include "core/db/temp_folder_testing.hpp"
+#include "core/engine/state/engine_core.hpp"
 #include "core/engine/lived_in_testing.hpp"
 
 namespace velk::app {
@@ -137,6 +138,8 @@ TEST(OneWindowPerFile, ASecondNameOfTheFileIsRefusedAsASecondWindowIs) {
     // The refusal in this process let go of none of SQLite's locks on the file: another program's
     // connection closing now still finds the window there, and leaves its log alone.
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(commits(*window, lived, ++n));
+    // The window's last checkpoint, which runs after the commit's answer, done before the neighbour comes.
+    window->local.engine->shared_engine()->checkpoint_turn.settle();
     {
       auto neighbour = core::db::Connection::open(other.native(), SQLITE_OPEN_READWRITE);
       ASSERT_TRUE(neighbour);

@@ -41,6 +41,8 @@ struct DeepStretch : t::EngineFixture {
     SetUp();
     const LivedIn lived = live_in(*engine);
     ASSERT_TRUE(lived.failures.empty()) << lived.failures.front();
+    // The checkpoints those changes asked for done, so that none restarts the log while a page is read.
+    engine->checkpoint_turn.settle();
     ASSERT_TRUE(db().exec(deals_setup));
     ASSERT_TRUE(db().exec(deals_indexes));
     ASSERT_TRUE(db().exec(tied_deals(80)));

@@ -262,6 +262,8 @@ TEST_F(OneCommit, ARunWhoseCommitFailsAnswersEveryRequestWithTheFailure) {
     const fs::path path = engine->database.path;
     ASSERT_TRUE(run(ada, Command::make<K::commit_edit>(
                              {"t_people", {data::row_edit::Insert{{{"name", Value::text("stored before")}}}}})));
+    // Copied into the file before it goes, as the record found there after the move shows.
+    engine->checkpoint_turn.settle();
     const std::uint64_t seq = engine->notice_seq;
     engine->mutex().lock();
     std::vector<std::future<Answer>> line = line_up({
