@@ -1,6 +1,6 @@
-// A connection of its own put in a read transaction and moved to the snapshot of the starting
-// connection, or shown to read that state when SQLite gives no snapshot, so no commit in between can
-// slip into what it reads.
+// A connection of its own put in a read transaction and shown to read the state of the starting
+// connection, or moved to that state's snapshot when a commit came in between, so no commit can slip
+// into what it reads.
 #include "core/data/found_orders/reader_at_state.hpp"
 
 #include <sqlite3.h>
@@ -44,6 +44,21 @@ velk::Expected<void, CoreError> same_state_without_snapshot(const Connection& as
   return {};
 }
 
+// Whether `aside`, its reading begun once the starting request's began, reads the state `wanted`
+// names: the same round of the log and the same last frame, as no commit came in between. Opening
+// the snapshot itself would do as well, but SQLite then waits for any checkpoint running to finish,
+// its sync of the whole file included, and the starting request holds the engine's lock meanwhile.
+velk::Expected<bool, CoreError> reads_the_snapshot(const Connection& aside, sqlite3_snapshot& wanted) {
+  if (auto looked = aside.exec("SELECT 1 FROM sqlite_schema LIMIT 1"); !looked) {
+    return std::unexpected(CoreError(looked.error()));
+  }
+  HeldSnapshot seen;
+  const int rc = sqlite3_snapshot_get(aside.handle(), "main", &seen.snapshot);
+  if (rc == SQLITE_ERROR) return false;  // its log holds no frame: restarted since
+  if (rc != SQLITE_OK) return std::unexpected(CoreError(aside.error_of(rc)));
+  return sqlite3_snapshot_cmp(seen.snapshot, &wanted) == 0;
+}
+
 }  // namespace
 
 velk::Expected<Connection, CoreError> open_at_state(const Connection& db, const std::function<void()>& before_opening) {
@@ -69,12 +84,17 @@ velk::Expected<Connection, CoreError> open_at_state(const Connection& db, const 
     return std::unexpected(CoreError(looked.error()));
   }
   if (auto begun = opened->exec("BEGIN"); !begun) return std::unexpected(CoreError(begun.error()));
-  if (held.snapshot != nullptr) {
-    if (const int rc = sqlite3_snapshot_open(opened->handle(), "main", held.snapshot); rc != SQLITE_OK) {
-      return std::unexpected(CoreError(opened->error_of(rc)));
-    }
-  } else if (auto same = same_state_without_snapshot(*opened); !same) {
-    return std::unexpected(std::move(same.error()));
+  if (held.snapshot == nullptr) {
+    if (auto same = same_state_without_snapshot(*opened); !same) return std::unexpected(std::move(same.error()));
+    return std::move(*opened);
+  }
+  const auto same = reads_the_snapshot(*opened, *held.snapshot);
+  if (!same) return std::unexpected(same.error());
+  if (*same) return std::move(*opened);
+  // A commit came in between: the reading starts over at the snapshot itself.
+  if (auto ended = opened->exec("COMMIT; BEGIN"); !ended) return std::unexpected(CoreError(ended.error()));
+  if (const int rc = sqlite3_snapshot_open(opened->handle(), "main", held.snapshot); rc != SQLITE_OK) {
+    return std::unexpected(CoreError(opened->error_of(rc)));
   }
   return std::move(*opened);
 }

@@ -66,8 +66,12 @@ struct HeldReadings {
 };
 
 struct ReadsAside : t::EngineFixture {
+  // Returns once the checkpoint the commit asked for has run, so that one of the test's own finds
+  // none running.
   Answer commit(std::vector<RowEdit> edits) {
-    return run(t::full_caller, Command::make<K::commit_edit>({"t_people", std::move(edits)}));
+    Answer committed = run(t::full_caller, Command::make<K::commit_edit>({"t_people", std::move(edits)}));
+    engine->checkpoint_turn.settle();
+    return committed;
   }
 };
 

@@ -240,6 +240,7 @@ TEST_F(CommitStranding, CountsWhatTheCommitLandsOnWhateverChangedSinceTheLook) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(related_to_bob(), 1U) << "the look";
+    engine->checkpoint_turn.settle();  // the other connection's checkpoint finds none running
     ASSERT_TRUE(other.exec(c.between)) << c.between;
     EXPECT_EQ(outcome(commit(t::full_caller, {update(2, c.field, Value::text("robert@example.org"))})), c.outcome);
     // Back to the start for the next case, written as another connection writes.
