@@ -259,6 +259,8 @@ TEST(LockFile, WhatStandsInItsPlaceIsNamedAndNeverWrittenThrough) {
   auto window = open_in_window({other, std::nullopt}, ann, core_engine_factory());
   ASSERT_TRUE(window);
   ASSERT_TRUE(commits(*window, theirs, 1));
+  // The mark names the log as the window's checkpoint leaves it, which runs after the commit's answer.
+  window->local.engine->shared_engine()->checkpoint_turn.settle();
   const std::string mark = bytes_of(lock_file_for(other));
   fs::create_symlink(lock_file_for(other), lock_file_for(db));
   auto refused = open_in_window({db, std::nullopt}, ann, core_engine_factory());
