@@ -134,17 +134,25 @@ FileSeen::Body read_body(sqlite3_file* file, const FileLook& look, const FileSee
   return body;
 }
 
+// Whether the file was written over: `look` and the pages read now were taken after `before`, the
+// log's state, which is read again on their other side.
+bool written_over_since(sqlite3_file* file, const FileSeen& seen, const std::optional<FileSeen::LogState>& before,
+                        const FileLook& look) {
+  if (!before || !look.header) return seen.forsaken();
+  const FileSeen::Body body = read_body(file, look, seen, *before);
+  const auto after = log_state(file);
+  if (!after) return seen.forsaken();
+  return seen.written_over(look.bytes, body, *before, *after);
+}
+
 // Whether the file was written over, reading the log's state on either side of its header and
 // pages.
 bool header_written_over(sqlite3_file* file, const FileSeen& seen) {
   const auto before = log_state(file);
   if (!before) return seen.forsaken();
   const auto look = look_at(file);
-  if (!look || !look->header) return seen.forsaken();
-  const FileSeen::Body body = read_body(file, *look, seen, *before);
-  const auto after = log_state(file);
-  if (!after) return seen.forsaken();
-  return seen.written_over(look->bytes, body, *before, *after);
+  if (!look) return seen.forsaken();
+  return written_over_since(file, seen, before, *look);
 }
 
 }  // namespace
@@ -212,11 +220,15 @@ std::optional<FileGone> file_left_its_path(const Connection& db, const FileSeen&
   if (sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0)
     return FileGone::moved;
   sqlite3_file* file = main_file(db);
+  // One look serves the size, the header and what was written over: for the last it is taken
+  // after the log's state, which is read again after the pages.
+  const bool through_log = writes_through_log(db);
+  const std::optional<FileSeen::LogState> before = through_log ? log_state(file) : std::nullopt;
   auto look = look_at(file);
   if (!look) return std::nullopt;
   // An empty file is a new one no page has been checkpointed into yet.
   if (look->size > 0 && !look->header) return FileGone::cut_short;
-  if (writes_through_log(db) && header_written_over(file, seen)) return FileGone::written_over;
+  if (through_log && written_over_since(file, seen, before, *look)) return FileGone::written_over;
   if (look->size < seen_before) return FileGone::cut_short;
   seen.saw(look->size);
   return std::nullopt;
