@@ -187,6 +187,74 @@ TEST_F(KeptGates, ATableDroppedAndMadeAgainBehindEveryEngineIsSeenAsItIsNow) {
   EXPECT_EQ(fields(), "name badge ");
 }
 
+// A lock looks for its record where the table's records are read from, kept with the table's
+// shape across the engine's own commits of records: a view of the table put in place, or taken
+// away, behind every engine or by another engine, is where the very next lock looks.
+TEST_F(KeptGates, ALockLooksForItsRecordWhereTheRecordsAreReadNow) {
+  auto lock = [this](std::int64_t id) {
+    const Answer a = run(t::full_caller, Command::make<K::lock_record>({"t_people", id}));
+    if (!a) return t::said_key(a);
+    std::string out = t::data_of<ResponseKind::lock>(*a).yours ? "granted" : "busy";
+    EXPECT_TRUE(run(t::full_caller, Command::make<K::unlock_record>({"t_people", id})));
+    return out;
+  };
+  auto kept = [this] {
+    std::scoped_lock hold(engine->mutex());
+    if (!engine->read_memo.refresh(engine->database.connection)) return false;
+    return engine->read_memo.shape("t_people") != nullptr;
+  };
+  auto raise = [this] {
+    const std::int64_t version =
+        **engine->database.connection.first_int64("SELECT \"_version\" FROM t_people WHERE \"_id\" = 1");
+    std::vector<RowEdit> edits{row_edit::Update{1, version, {{"salary", Value::integer(7)}}}};
+    ASSERT_TRUE(run(t::full_caller, Command::make<K::commit_edit>({"t_people", std::move(edits)})));
+  };
+  // Only Ann is read through the view, as a crafted file could describe it.
+  const std::string view = "CREATE VIEW _view_t_people AS SELECT * FROM t_people WHERE name = 'Ann'";
+  auto make_view = [view](Engine* by, const Connection* behind_all) {
+    return [view, by, behind_all] {
+      if (by == nullptr) {
+        ASSERT_TRUE(behind_all->exec(view));
+        return;
+      }
+      std::scoped_lock hold(by->mutex());
+      ASSERT_TRUE(by->database.connection.exec(view));
+    };
+  };
+  EXPECT_EQ(lock(2), "granted");
+  EXPECT_TRUE(kept()) << "the shape is kept by the lock";
+  raise();
+  EXPECT_TRUE(kept()) << "and across a commit of records";
+  EXPECT_EQ(lock(2), "granted");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* bob;
+  };
+  const Case cases[] = {
+      {"a view made behind every engine", make_view(nullptr, &behind->connection), "sight.noSuchRecord"},
+      {"taken away by another engine",
+       [this] {
+         std::scoped_lock hold(second->mutex());
+         ASSERT_TRUE(second->database.connection.exec("DROP VIEW _view_t_people"));
+       },
+       "granted"},
+      {"made by another engine", make_view(second.get(), nullptr), "sight.noSuchRecord"},
+      {"taken away behind every engine", behind_sql_of("DROP VIEW _view_t_people"), "granted"},
+      {"made on the engine's own connection", make_view(engine.get(), nullptr), "sight.noSuchRecord"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    // Twice, the second from what the first kept, and once more after a commit of records.
+    EXPECT_EQ(lock(2), c.bob);
+    EXPECT_EQ(lock(2), c.bob);
+    EXPECT_EQ(lock(1), "granted");
+    raise();
+    EXPECT_EQ(lock(2), c.bob);
+  }
+}
+
 // A commit writes through the statements kept from the commits before it; a table made again
 // behind every engine without one of their fields refuses that field and takes the others.
 TEST_F(KeptGates, CommitsAfterTheTableWasMadeAgainBehindEveryEngineWriteWhatItHoldsNow) {

@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 
 #include "core/db/sqlite/quote.hpp"
-#include "core/schema/tables/table_lookup.hpp"
 
 namespace velk::core::engine {
 
@@ -24,13 +23,11 @@ bool has_lock(const Engine& engine, const LockKey& key) { return engine.locks.co
 
 void drop_lock(Engine& engine, const LockKey& key) { engine.locks.erase(key); }
 
-velk::Expected<bool, CoreError> record_visible(const Connection& db, std::string_view table, std::int64_t id,
+velk::Expected<bool, CoreError> record_visible(const Connection& db, std::string_view source, std::int64_t id,
                                                const std::optional<std::string>& row_filter, KeptStatements* kept) {
-  auto source = read_source_name(db, table, kept);
-  if (!source) return std::unexpected(source.error());
   const std::string filter = row_filter ? fmt::format(" AND ({})", *row_filter) : std::string();
   auto found = first_int64_kept(
-      db, kept, fmt::format("SELECT 1 FROM {} WHERE {} = ?1{}", *source, quote_ident("_id"), filter), id);
+      db, kept, fmt::format("SELECT 1 FROM {} WHERE {} = ?1{}", source, quote_ident("_id"), filter), id);
   if (!found) return std::unexpected(CoreError(found.error()));
   return found->has_value();
 }

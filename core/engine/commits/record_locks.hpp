@@ -20,9 +20,10 @@ std::optional<LockEntry> put_lock(Engine& engine, const LockKey& key, LockEntry 
 bool has_lock(const Engine& engine, const LockKey& key);
 void drop_lock(Engine& engine, const LockKey& key);
 
-// True when the record exists in the table's reading source and lies inside the row filter.
-// With `kept`, its statements are the ones kept on the connection between requests.
-velk::Expected<bool, CoreError> record_visible(const Connection& db, std::string_view table, std::int64_t id,
+// True when the record exists in `source`, the quoted name its table's records are read from, and
+// lies inside the row filter. With `kept`, its statements are the ones kept on the connection
+// between requests.
+velk::Expected<bool, CoreError> record_visible(const Connection& db, std::string_view source, std::int64_t id,
                                                const std::optional<std::string>& row_filter,
                                                KeptStatements* kept = nullptr);
 

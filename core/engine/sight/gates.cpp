@@ -280,6 +280,16 @@ velk::Expected<std::vector<FieldDef>, CommandError> hidden_fields_for(ReadPlace 
   return fields_not_among(def->fields, visible.fields);
 }
 
+velk::Expected<std::string, CoreError> records_source(ReadPlace place, std::string_view table) {
+  if (ReadMemo* memo = trusted_memo(place)) {
+    if (const TableShape* kept = memo->shape(table)) return kept->source_name;
+    // The shape is read whole once and kept for what follows; a table whose definition cannot be
+    // read is asked for its source alone, as it always was.
+    if (auto shape = table_shape(place.db, table, memo)) return std::move(shape->source_name);
+  }
+  return read_source_name(place.db, table, &place.memo.statements());
+}
+
 std::string table_display_name(ReadPlace place, std::string_view table) {
   auto def = definition_of(place, table);
   return def ? def->display_name : std::string(table);

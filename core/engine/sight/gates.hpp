@@ -53,6 +53,10 @@ velk::Expected<Sight, CommandError> table_rights_for(ReadPlace place, std::int64
 velk::Expected<bool, CommandError> can_read_table(ReadPlace place, std::int64_t user_id, bool full_rights,
                                                   std::string_view table);
 
+// The quoted name a table's records are read from (its view of summary fields, where it has one),
+// kept with the table's shape while its design stays as it is.
+velk::Expected<std::string, CoreError> records_source(ReadPlace place, std::string_view table);
+
 velk::Expected<TableDef, CommandError> visible_definition(ReadPlace place, const Caller& caller,
                                                           std::string_view table);
 

@@ -31,7 +31,9 @@ Answer handle_lock_record(Engine& engine, const Caller& caller, const Command& c
   }
   auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, args.table);
   if (!sight) return std::unexpected(sight.error());
-  auto visible = record_visible(db, args.table, args.id, sight->row_filter, &engine.read_memo.statements());
+  auto source = records_source(engine, args.table);
+  if (!source) return std::unexpected(to_command_error(source.error()));
+  auto visible = record_visible(db, *source, args.id, sight->row_filter, &engine.read_memo.statements());
   if (!visible) return std::unexpected(to_command_error(visible.error()));
   if (!*visible) {
     const std::string name = table_display_name(engine, args.table);
