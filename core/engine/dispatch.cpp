@@ -10,6 +10,7 @@
 
 #include "core/data/reading/read_snapshot.hpp"
 #include "core/db/files/file_still_here.hpp"
+#include "core/db/sqlite/kept_statements.hpp"
 #include "core/engine/rows/command_gates.hpp"
 #include "core/engine/rows/command_table.hpp"
 #include "core/engine/commits/file_gone_words.hpp"
@@ -44,8 +45,8 @@ CommandError sqlite_refusal(const SqliteError& error) { return to_command_error(
 
 class HandlerSavepoint {
  public:
-  HandlerSavepoint(const Connection& db, const db::FileSeen& seen)
-      : db_(db), seen_(seen), began_(!db.in_transaction()) {
+  HandlerSavepoint(const Connection& db, const db::FileSeen& seen, KeptStatements* kept)
+      : db_(db), seen_(seen), kept_(kept), began_(!db.in_transaction()) {
     if (began_) {
       if (auto begun = db.exec("BEGIN IMMEDIATE"); !begun) {
         // Another engine kept the file's write lock past the busy wait: running the handler
@@ -56,7 +57,7 @@ class HandlerSavepoint {
         return;
       }
     }
-    open_ = db.exec("SAVEPOINT velk_command").has_value();
+    open_ = run_kept(db, "SAVEPOINT velk_command", kept).has_value();
     if (!open_ && began_)
       velk::ignore(db.exec("ROLLBACK"), "already failing; SQLite rolls back the rest as the connection closes");
   }
@@ -80,7 +81,7 @@ class HandlerSavepoint {
     if (began_) {
       if (auto gone = file_left_its_path(db_, seen_)) return std::unexpected(file_gone_refusal(path, *gone));
     }
-    auto done = db_.exec(began_ ? "RELEASE velk_command; COMMIT" : "RELEASE velk_command");
+    auto done = began_ ? db_.exec("RELEASE velk_command; COMMIT") : run_kept(db_, "RELEASE velk_command", kept_);
     if (!done) return std::unexpected(sqlite_refusal(done.error()));
     open_ = false;
     return {};
@@ -89,6 +90,7 @@ class HandlerSavepoint {
  private:
   const Connection& db_;
   const db::FileSeen& seen_;
+  KeptStatements* kept_;
   bool began_;
   bool open_ = false;
   std::optional<CommandError> busy_;
@@ -155,7 +157,7 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
   const std::int64_t rows_before = sqlite3_total_changes64(engine.database.connection.handle());
   std::optional<HandlerSavepoint> savepoint;
   if (row.checkpoint) {
-    savepoint.emplace(engine.database.connection, engine.file_seen);
+    savepoint.emplace(engine.database.connection, engine.file_seen, &engine.read_memo.statements());
     if (savepoint->busy()) return std::unexpected(*savepoint->busy());
     if (!savepoint->open()) savepoint.reset();
   }

@@ -61,4 +61,10 @@ velk::Expected<LentStatement, SqliteError> prepare_kept(const Connection& db, st
   return LentStatement(std::move(*made));
 }
 
+velk::Expected<void, SqliteError> run_kept(const Connection& db, std::string_view sql, KeptStatements* kept) {
+  auto stmt = prepare_kept(db, sql, kept);
+  if (!stmt) return std::unexpected(stmt.error());
+  return (*stmt)->run();
+}
+
 }  // namespace velk::core::db

@@ -64,6 +64,10 @@ class KeptStatements {
 velk::Expected<LentStatement, SqliteError> prepare_kept(const Connection& db, std::string_view sql,
                                                         KeptStatements* kept);
 
+// Runs `sql`, one statement, to its end through `kept` when given: a statement every request runs,
+// such as a savepoint's, is parsed once rather than at each.
+velk::Expected<void, SqliteError> run_kept(const Connection& db, std::string_view sql, KeptStatements* kept);
+
 // Column 0 of the first row, read by `read` from the statement, through `kept` when given; none when
 // there is no row or it is NULL.
 template <class T, class Read, class... Args>

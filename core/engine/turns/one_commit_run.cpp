@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "core/db/files/file_still_here.hpp"
+#include "core/db/sqlite/kept_statements.hpp"
 #include "core/engine/state/checkpoint_claim.hpp"
 #include "core/engine/commits/file_gone_words.hpp"
 #include "core/protocol/catalogue/record_rows.hpp"
@@ -22,7 +23,8 @@ MemberSavepoint::MemberSavepoint(Engine& engine)
       seq_before_(engine.notice_seq),
       changes_before_(sqlite3_total_changes64(engine.database.connection.handle())),
       rows_before_(engine.run_rows.noted()) {
-  if (auto begun = engine.database.connection.exec("SAVEPOINT velk_run_member"); !begun) {
+  if (auto begun = run_kept(engine.database.connection, "SAVEPOINT velk_run_member", &engine.read_memo.statements());
+      !begun) {
     refusal_ = to_command_error(CoreError(begun.error()));
     return;
   }
@@ -41,7 +43,7 @@ MemberSavepoint::~MemberSavepoint() {
 void MemberSavepoint::keep() {
   if (!open_) return;
   // A savepoint that cannot be let go is rolled back as a failure would be, by the destructor.
-  if (engine_.database.connection.exec("RELEASE velk_run_member")) open_ = false;
+  if (run_kept(engine_.database.connection, "RELEASE velk_run_member", &engine_.read_memo.statements())) open_ = false;
 }
 
 bool OneCommitRun::admits(FairLock::Errand& errand) noexcept {
