@@ -79,7 +79,7 @@ class HandlerSavepoint {
   velk::Expected<void, CommandError> release(const std::filesystem::path& path) {
     if (!open_) return {};
     if (began_) {
-      if (auto gone = file_left_its_path(db_, seen_)) return std::unexpected(file_gone_refusal(path, *gone));
+      if (auto gone = file_left_its_path(db_, seen_, kept_)) return std::unexpected(file_gone_refusal(path, *gone));
     }
     auto done = began_ ? db_.exec("RELEASE velk_command; COMMIT") : run_kept(db_, "RELEASE velk_command", kept_);
     if (!done) return std::unexpected(sqlite_refusal(done.error()));

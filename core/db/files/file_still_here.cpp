@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/db/sqlite/kept_statements.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::db {
@@ -63,9 +64,9 @@ bool has_file(const Connection& db) {
 
 // Whether the connection writes the file through a log whose shared index it has mapped: only
 // such a one has a header worth watching, and asking for the index of any other would make one.
-bool writes_through_log(const Connection& db) {
+bool writes_through_log(const Connection& db, KeptStatements* kept = nullptr) {
   if (sqlite3_db_readonly(db.handle(), "main") != 0) return false;
-  auto mode = db.first_text("PRAGMA journal_mode");
+  auto mode = first_text_kept(db, kept, "PRAGMA journal_mode");
   return mode && *mode && **mode == "wal";
 }
 
@@ -210,7 +211,7 @@ bool take_header(const Connection& db, const FileSeen& seen) {
   return header_written_over(main_file(db), seen);
 }
 
-std::optional<FileGone> file_left_its_path(const Connection& db, const FileSeen& seen) {
+std::optional<FileGone> file_left_its_path(const Connection& db, const FileSeen& seen, KeptStatements* kept) {
   if (!has_file(db)) return std::nullopt;
   // What was seen is taken before the file is looked at: a checkpoint beside the commit grows the
   // file and says so at any moment, and a size it saw after this look could only be larger than
@@ -222,7 +223,7 @@ std::optional<FileGone> file_left_its_path(const Connection& db, const FileSeen&
   sqlite3_file* file = main_file(db);
   // One look serves the size, the header and what was written over: for the last it is taken
   // after the log's state, which is read again after the pages.
-  const bool through_log = writes_through_log(db);
+  const bool through_log = writes_through_log(db, kept);
   const std::optional<FileSeen::LogState> before = through_log ? log_state(file) : std::nullopt;
   auto look = look_at(file);
   if (!look) return std::nullopt;

@@ -14,6 +14,8 @@
 
 namespace velk::core::db {
 
+class KeptStatements;
+
 enum class FileGone {
   moved,         // deleted, renamed away, or replaced by another file under the same name
   written_over,  // another file copied over this one where it lies
@@ -168,8 +170,9 @@ std::optional<std::uint64_t> file_size_now(const Connection& db);
 // was not written over (FileSeen), and it is no shorter than `seen` has seen it; `seen` takes what
 // it finds. A connection with no file
 // (":memory:") is never gone. Never waits: nothing another connection of this program does
-// midway makes the file look cut.
-std::optional<FileGone> file_left_its_path(const Connection& db, const FileSeen& seen);
+// midway makes the file look cut. With `kept`, the connection's journal mode is asked through a
+// statement kept there, as every commit asks it.
+std::optional<FileGone> file_left_its_path(const Connection& db, const FileSeen& seen, KeptStatements* kept = nullptr);
 
 // The first 100 bytes of the file at `path` when it starts with a database header; none without a
 // file or such a header. Read through a connection that runs no SQL, so no log is replayed.

@@ -79,7 +79,7 @@ void OneCommitRun::settle() noexcept {
   // then lost, so the run is rolled back and refused.
   // Readers of the state this commit makes wait for its carry rather than read the tables again.
   CarryComing coming(engine_.table_totals);
-  if (auto gone = db::file_left_its_path(db, engine_.file_seen)) {
+  if (auto gone = db::file_left_its_path(db, engine_.file_seen, &engine_.read_memo.statements())) {
     failure = file_gone_refusal(engine_.database.path, *gone);
   } else if (auto done = db.exec("COMMIT"); !done) {
     failure = to_command_error(CoreError(done.error()));
