@@ -266,10 +266,13 @@ TEST_F(OneCommit, ARunWhoseCommitFailsAnswersEveryRequestWithTheFailure) {
     engine->checkpoint_turn.settle();
     const std::uint64_t seq = engine->notice_seq;
     engine->mutex().lock();
+    // The lock comes last: a run admits for a few milliseconds only, and were the lock taken in a
+    // run before the one of Bo's commit, that commit would free it and rightly tell so, as a lock
+    // lives in memory.
     std::vector<std::future<Answer>> line = line_up({
         add(ada, "lost one"),
-        [&] { return run(bo, Command::make<K::lock_record>({"t_people", 1})); },
         add(bo, "lost two"),
+        [&] { return run(bo, Command::make<K::lock_record>({"t_people", 1})); },
     });
     c.take_away(path);
     let_go_answering(*engine);
