@@ -38,8 +38,10 @@ std::string ids_sql(std::string_view name, const FindSql& records, const std::ve
 
 // Whether SQLite walks the order along an index rather than sorting the found set, so reaching a
 // deep place costs a walk and not a sort of everything. Kept as a fact of the memo.
+std::string walked_fact_of(const std::string& sql) { return "walked\x1f" + sql; }
+
 velk::Expected<bool, CoreError> walked_by_index(const Connection& db, const std::string& sql, ReadMemo& memo) {
-  std::string fact = "walked\x1f" + sql;
+  std::string fact = walked_fact_of(sql);
   if (auto kept = memo.fact(fact)) return *kept;
   auto plan = db.prepare("EXPLAIN QUERY PLAN " + sql);
   if (!plan) return std::unexpected(CoreError(plan.error()));
@@ -165,6 +167,10 @@ std::shared_ptr<const FoundOrder> keep_stretch(ReadMemo& memo, const StretchRead
   return memo.keep_order(stretch.key, stretch.params, std::move(order));
 }
 
+std::string walked_fact(const OrderSource& source, const std::vector<std::string>& terms) {
+  return walked_fact_of(ids_sql(source.name, source.records, terms));
+}
+
 std::string found_order_key(std::string_view source_name, const FindSql& records, const std::vector<SortKey>& sort) {
   // The unit separator cannot occur in an ident, so no two keys of different sets meet.
   std::string key = fmt::format("{}\x1f{}", source_name, records.condition.value_or(""));
@@ -172,13 +178,21 @@ std::string found_order_key(std::string_view source_name, const FindSql& records
   return key;
 }
 
+namespace {
+
+std::string key_of(const OrderSource& source, const std::vector<SortKey>& sort) {
+  return source.key != nullptr ? *source.key : found_order_key(source.name, source.records, sort);
+}
+
+}  // namespace
+
 bool order_serves(const FoundOrder& order, const std::vector<std::string>& terms) {
   return order.orders_agree || order.terms == terms;
 }
 
 std::shared_ptr<const FoundOrder> kept_found_order(const OrderSource& source, const std::vector<SortKey>& sort,
                                                    ReadMemo& memo) {
-  return memo.order(found_order_key(source.name, source.records, sort), source.records.params);
+  return memo.order(key_of(source, sort), source.records.params);
 }
 
 velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Connection& db,
@@ -187,7 +201,7 @@ velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const C
                                                                          ReadMemo& memo, std::optional<OrderPage> page,
                                                                          std::shared_ptr<OrderJob>* aside, bool* unread,
                                                                          std::optional<StretchRead>* stretch_aside) {
-  std::string key = found_order_key(source.name, source.records, sort);
+  std::string key = key_of(source, sort);
   auto kept = memo.order(key, source.records.params);
   if (kept && (kept->whole() || (page && kept->total == page->total && kept->covers(page->offset, page->size)))) {
     return kept;
@@ -271,7 +285,7 @@ velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const C
 velk::Expected<bool, CoreError> reads_whole_order(const Connection& db, const OrderSource& source,
                                                   const std::vector<SortKey>& sort, ReadMemo& memo, bool for_place) {
   if (sort.empty()) return false;
-  const std::string key = found_order_key(source.name, source.records, sort);
+  const std::string key = key_of(source, sort);
   if (auto kept = memo.order(key, source.records.params); kept && kept->whole()) return false;
   if (memo.order_aside(key, source.records.params)) return true;
   auto deep = deep_terms(db, source, sort, memo);
@@ -288,7 +302,7 @@ velk::Expected<void, CoreError> read_order_aside(const Connection& db, const Ord
                                                  ReadMemo& memo) {
   const MemoLimits& limits = memo.limits();
   if (sort.empty() || total <= limits.order_from || total < limits.aside_from) return {};
-  std::string key = found_order_key(source.name, source.records, sort);
+  std::string key = key_of(source, sort);
   if (memo.order_aside(key, source.records.params)) return {};
   if (auto kept = memo.order(key, source.records.params); kept && kept->whole()) return {};
   // Every page near an end of the same found set asks again; that its deep pages read stretches
@@ -342,7 +356,7 @@ velk::Expected<EdgePlan, CoreError> plan_stretch_of(const Connection& db, const 
   const bool at_start = last <= rows;
   if (!at_start && (page.total <= rows || page.offset < page.total - rows)) return none;
   // Kept under keys of their own, so neither stands in for the whole order or a deep stretch.
-  std::string key = found_order_key(source.name, source.records, sort) + "\x1f" + (at_start ? "first" : "last");
+  std::string key = key_of(source, sort) + "\x1f" + (at_start ? "first" : "last");
   auto kept = memo.order(key, source.records.params);
   if (kept && kept->total == page.total && kept->terms == terms.forwards && kept->covers(page.offset, page.size)) {
     return EdgePlan(std::move(kept));
@@ -422,7 +436,7 @@ velk::Expected<EdgePlan, CoreError> plan_jump_stretch(const Connection& db, cons
   if (page.offset >= page.total || limits.window_rows == 0) return none;
   // Where the whole order is kept already, or its reading aside has ended, the page is a slice of it.
   if (auto whole = kept_found_order(source, sort, memo); whole && whole->whole()) return none;
-  const std::string key = found_order_key(source.name, source.records, sort);
+  const std::string key = key_of(source, sort);
   if (memo.order_aside(key, source.records.params) && memo.order_aside_ready()) return none;
   // The stretch reaches a window past the page, so the pages the person scrolls to next are in it.
   const std::uint64_t last = page.offset + std::min(page.size, page.total - page.offset);

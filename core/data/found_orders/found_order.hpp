@@ -38,7 +38,13 @@ struct OrderSource {
   std::string_view name;
   const TableDef& visible;
   const FindSql& records;
+  // Its found_order_key for the sort asked, where the reading made it already; else made here.
+  const std::string* key = nullptr;
 };
+
+// The memo's fact that SQLite walks the found set's order in `terms` along an index (rather than
+// sorting it), as a page's reading learns it and asks it again.
+std::string walked_fact(const OrderSource& source, const std::vector<std::string>& terms);
 
 // The page an order is wanted for, and the found count it was read with.
 struct OrderPage {

@@ -18,18 +18,23 @@
 
 namespace velk::core::data {
 
+std::string page_rows_sql(const PageSource& source, const FindSql& records, const std::vector<std::string>& terms) {
+  const std::size_t k = records.params.size();
+  return fmt::format("SELECT {} FROM {}{} ORDER BY {} LIMIT ?{} OFFSET ?{}",
+                     fmt::join(row_select_list(source.visible, source.audit), ", "), source.name,
+                     records.condition ? fmt::format(" WHERE {}", *records.condition) : std::string(),
+                     fmt::join(terms, ", "), k + 1, k + 2);
+}
+
 namespace {
 
 velk::Expected<std::vector<Row>, CoreError> rows_by_statement(const Connection& db, const PageSource& source,
                                                               const FindSql& records, const PagePlace& place,
-                                                              KeptStatements* statements) {
+                                                              KeptStatements* statements,
+                                                              const std::string* sql = nullptr) {
   const std::size_t k = records.params.size();
-  auto stmt = prepare_kept(db,
-                           fmt::format("SELECT {} FROM {}{} ORDER BY {} LIMIT ?{} OFFSET ?{}",
-                                       fmt::join(row_select_list(source.visible, source.audit), ", "), source.name,
-                                       records.condition ? fmt::format(" WHERE {}", *records.condition) : std::string(),
-                                       fmt::join(place.terms, ", "), k + 1, k + 2),
-                           statements);
+  auto stmt = sql != nullptr ? prepare_kept(db, *sql, statements)
+                             : prepare_kept(db, page_rows_sql(source, records, place.terms), statements);
   if (!stmt) return fail(stmt.error());
   bind_values(**stmt, records.params);
   // Past the largest signed count SQLite reads the number as "no limit" or "skip all", both right here.
@@ -50,8 +55,9 @@ velk::Expected<std::vector<Row>, CoreError> rows_by_statement(const Connection& 
 }  // namespace
 
 velk::Expected<std::vector<Row>, CoreError> read_page_rows(const Connection& db, const PageSource& source,
-                                                           const PagePlace& place, KeptStatements* statements) {
-  return rows_by_statement(db, source, source.records, place, statements);
+                                                           const PagePlace& place, KeptStatements* statements,
+                                                           const std::string* sql) {
+  return rows_by_statement(db, source, source.records, place, statements, sql);
 }
 
 velk::Expected<std::vector<Row>, CoreError> read_page_from_mark(const Connection& db, const PageSource& source,

@@ -38,9 +38,15 @@ struct PagePlace {
   bool backwards = false;
 };
 
-// The page's records by its own statement, in forwards order however they were read.
+// The text of a page's own statement over `records` in `terms`: the records' parameters, then its
+// limit and offset.
+std::string page_rows_sql(const PageSource& source, const FindSql& records, const std::vector<std::string>& terms);
+
+// The page's records by its own statement, in forwards order however they were read; `sql` is
+// that statement's text (page_rows_sql of the source's records and the place's terms) where kept.
 velk::Expected<std::vector<Row>, CoreError> read_page_rows(const Connection& db, const PageSource& source,
-                                                           const PagePlace& place, KeptStatements* statements);
+                                                           const PagePlace& place, KeptStatements* statements,
+                                                           const std::string* sql = nullptr);
 
 // The page's records by its own statement, in id order from `mark` on: `place.m` is the number of
 // records past the mark's place (IdPlaces), and `place.terms` are those of id order.

@@ -165,7 +165,10 @@ bool ReadMemo::take_mark(const Connection& db, std::optional<MarkRead> read) {
     // Statements stay prepared across changes of the records; SQLite prepares a statement again
     // by itself when the schema moved, but the memo lets go of them then too, so a dropped
     // table's statements go with it.
-    if (!mark_ || mark_->schema_version != mark.schema_version) statements_.clear();
+    if (!mark_ || mark_->schema_version != mark.schema_version) {
+      statements_.clear();
+      page_texts_.clear();
+    }
     const bool own_records_alone = mark_ && own_records_to_ && mark.data_version == mark_->data_version &&
                                    mark.schema_version == mark_->schema_version && mark.own_changes == *own_records_to_;
     // Commits of records alone, the engine's as a read lane sees them, moved the file from the one
@@ -261,6 +264,16 @@ void ReadMemo::keep_shape(std::string table, TableShape shape) {
   shapes_.insert_or_assign(std::move(table), std::move(shape));
 }
 
+PageTexts* ReadMemo::page_texts(std::string_view key) {
+  auto it = page_texts_.find(key);
+  return it == page_texts_.end() ? nullptr : &it->second;
+}
+
+PageTexts& ReadMemo::keep_page_texts(std::string key, PageTexts texts) {
+  if (page_texts_.size() >= most_page_texts) page_texts_.clear();
+  return page_texts_.insert_or_assign(std::move(key), std::move(texts)).first->second;
+}
+
 std::shared_ptr<const FoundOrder> ReadMemo::order(std::string_view key, const std::vector<SqlValue>& params) {
   auto it =
       std::ranges::find_if(orders_, [&](const KeptOrder& kept) { return kept.key == key && kept.params == params; });
@@ -323,6 +336,7 @@ void ReadMemo::keep_sight(std::int64_t user, std::string_view table, Sight sight
 void ReadMemo::forget() {
   forget_records();
   shapes_.clear();
+  page_texts_.clear();
   standings_.clear();
   rights_.clear();
   sights_.clear();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -76,6 +77,25 @@ struct FoundOrder {
 
 class OrderJob;
 class ReadSnapshot;
+
+// The texts of one kind of page's statements, made once while the tables' design stays, as every
+// page of the same table, sight, find and sort asks for the very same texts.
+struct PageOrderTexts {
+  std::vector<std::string> terms;      // the page's order in the direction it is read
+  std::vector<std::string> forwards;   // and forwards
+  std::vector<std::string> backwards;  // and turned round
+  std::string rows_sql;                // the page's own statement (page_rows_sql)
+  std::string walked_fact;             // the memo's fact that an index walks the order forwards
+};
+struct PageTexts {
+  std::string table_count;    // the table's records within the row filter
+  std::string found_count;    // the found records
+  bool table_steady = false;  // each answers steadily (answers_steadily)
+  bool found_steady = false;
+  std::string order_key;  // the found set's order (found_order_key)
+  // By how deep the page reaches (within the collation's reach or past it) and its direction.
+  std::array<std::optional<PageOrderTexts>, 4> orders;
+};
 
 // What a whole order is read from on a connection of its own: the quoted reading source, the
 // find's records, the ORDER BY terms and the quoted text sort columns.
@@ -171,6 +191,12 @@ class ReadMemo {
   const TableShape* shape(std::string_view table) const;
   void keep_shape(std::string table, TableShape shape);
 
+  // A kind of page's texts by the key of all that makes them (the table, its reading source, the
+  // visible fields, the find's and the row filter's conditions, the sort, its reach and direction).
+  // They go with the shapes, whenever the design or the schema may have moved.
+  PageTexts* page_texts(std::string_view key);
+  PageTexts& keep_page_texts(std::string key, PageTexts texts);
+
   // Where a table's records stand in id order, read on this connection where no state of the file
   // shares them (TableTotals): a file nobody wrote to since it was opened has a log that names no
   // state. Like the counts, they hold while the file's mark stays, and go when it moves.
@@ -263,6 +289,8 @@ class ReadMemo {
   static constexpr std::size_t most_id_places = 16;
   // The most gate answers of each kind kept; past it they are all worked out afresh.
   static constexpr std::size_t most_gate_answers = 1024;
+  // The most kinds of page whose texts are kept; past it they are all made afresh.
+  static constexpr std::size_t most_page_texts = 256;
 
  private:
   void forget();
@@ -320,6 +348,7 @@ class ReadMemo {
   std::map<std::string, std::shared_ptr<const IdPlaces>, std::less<>> id_places_;
   std::map<std::string, bool, std::less<>> facts_;
   std::map<std::string, TableShape, std::less<>> shapes_;
+  std::map<std::string, PageTexts, std::less<>> page_texts_;
   std::map<std::int64_t, AccountStanding> standings_;
   std::map<std::string, TableRights, std::less<>> rights_;  // by user_table_key
   std::map<std::string, Sight, std::less<>> sights_;        // by user_table_key

@@ -7,7 +7,9 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <utility>
 
 #include <sqlite3.h>
@@ -85,9 +87,11 @@ std::optional<SharedTotal> shared_total(const Connection& db, std::string_view t
   return SharedTotal{memo->totals(), *state, std::string(table)};
 }
 
+// `steady` is answers_steadily of `sql`, where known already.
 velk::Expected<std::uint64_t, CoreError> count_rows(const Connection& db, const std::string& sql,
-                                                    const std::vector<SqlValue>& params, ReadMemo* memo) {
-  const bool keep = memo != nullptr && answers_steadily(sql);
+                                                    const std::vector<SqlValue>& params, ReadMemo* memo,
+                                                    std::optional<bool> steady = std::nullopt) {
+  const bool keep = memo != nullptr && (steady ? *steady : answers_steadily(sql));
   if (keep) {
     if (auto kept = memo->count(sql, params)) return *kept;
   }
@@ -198,8 +202,8 @@ velk::Expected<void, CoreError> read_rows(Statement& stmt, const TableDef& visib
 
 namespace {
 
-OrderSource order_source(std::string_view table, const Source& source) {
-  return OrderSource{table, source.name, source.visible, source.records};
+OrderSource order_source(std::string_view table, const Source& source, const std::string* key = nullptr) {
+  return OrderSource{table, source.name, source.visible, source.records, key};
 }
 
 // Whether the table counts as large for readings beside the lock: its largest id reaches
@@ -263,14 +267,28 @@ struct PageAsk {
   ReadMemo* memo = nullptr;  // none where it is not trusted
   bool wait_aside = false;
   AsideReadings asides;
+  PageTexts* texts = nullptr;  // kept in the memo, where it is trusted
 };
 
 KeptStatements* kept_statements(const PageAsk& ask) { return ask.memo != nullptr ? &ask.memo->statements() : nullptr; }
+
+OrderSource page_order_source(const PageAsk& ask, const Source& source) {
+  return order_source(ask.table, source, ask.texts != nullptr ? &ask.texts->order_key : nullptr);
+}
 
 // The two counts of a page: the table's records within the row filter, and the found records.
 struct PageCounts {
   std::string table;
   std::string found;
+};
+
+// The texts of the page's two counts, kept in the memo or made for it, and whether both answer
+// steadily, where that is known already.
+struct CountTexts {
+  const std::string& table;
+  const std::string& found;
+  std::optional<bool> table_steady;
+  std::optional<bool> found_steady;
 };
 
 PageCounts page_counts(const Source& source, const ReadSight& sight) {
@@ -280,17 +298,63 @@ PageCounts page_counts(const Source& source, const ReadSight& sight) {
       fmt::format("SELECT count(*) FROM {}{}", source.name, where_clause(source.records))};
 }
 
+// All that makes a page's texts, as one key (ReadMemo::page_texts): each part after its length,
+// so no two sets of parts give the same key. The fields' types and the indexes come from the
+// table's shape and schema, which the texts go with.
+std::string page_texts_key(std::string_view table, const Source& source, const ReadSight& sight,
+                           const std::vector<SortKey>& sort) {
+  std::string key;
+  key.reserve(160);
+  const auto add = [&key](std::string_view part) {
+    key += std::to_string(part.size());
+    key += ':';
+    key += part;
+  };
+  const auto add_optional = [&](const std::optional<std::string>& part) {
+    key += part ? '+' : '-';
+    if (part) add(*part);
+  };
+  add(table);
+  add(source.name);
+  add_optional(source.records.condition);
+  add_optional(sight.sight.row_filter);
+  key += source.audit ? 'a' : '-';
+  for (const FieldDef& field : source.visible.fields) add(field.ident);
+  key += '|';
+  for (const SortKey& by : sort) {
+    add(by.field);
+    key += by.descending ? 'd' : 'a';
+  }
+  return key;
+}
+
+// The memo's texts of the page's kind, made the first time.
+PageTexts& page_texts(ReadMemo& memo, std::string_view table, const Source& source, const ReadSight& sight,
+                      const std::vector<SortKey>& sort) {
+  std::string key = page_texts_key(table, source, sight, sort);
+  if (PageTexts* kept = memo.page_texts(key)) return *kept;
+  PageCounts counts = page_counts(source, sight);
+  PageTexts texts;
+  texts.table_steady = answers_steadily(counts.table);
+  texts.found_steady = answers_steadily(counts.found);
+  texts.table_count = std::move(counts.table);
+  texts.found_count = std::move(counts.found);
+  texts.order_key = found_order_key(source.name, source.records, sort);
+  return memo.keep_page_texts(std::move(key), std::move(texts));
+}
+
 // With counts aside, the counts a page of a large table needs and the memo does not keep, to be
 // made beside the lock; none where the page counts here.
 velk::Expected<std::optional<CountsAside>, CoreError> counts_to_make_aside(const PageAsk& ask, const Source& source,
-                                                                           const PageCounts& counts) {
+                                                                           const CountTexts& counts) {
   if (!ask.asides.counts || ask.memo == nullptr) return std::nullopt;
   CountsAside aside;
   if (!ask.memo->count(counts.table, {})) aside.counts.push_back({counts.table, {}});
   if (source.records.condition && !ask.memo->count(counts.found, source.records.params)) {
     aside.counts.push_back({counts.found, source.records.params});
   }
-  if (aside.counts.empty() || !answers_steadily(counts.table) || !answers_steadily(counts.found)) {
+  if (aside.counts.empty() || !counts.table_steady.value_or(answers_steadily(counts.table)) ||
+      !counts.found_steady.value_or(answers_steadily(counts.found))) {
     return std::nullopt;
   }
   // The largest id bounds the records from above.
@@ -302,16 +366,16 @@ velk::Expected<std::optional<CountsAside>, CoreError> counts_to_make_aside(const
 
 // The page with its two totals, counted or taken from the memo; the whole table's total is kept
 // for its state where it is shared and none was kept yet.
-velk::Expected<RowPage, CoreError> counted_page(const PageAsk& ask, const Source& source, const PageCounts& counts,
+velk::Expected<RowPage, CoreError> counted_page(const PageAsk& ask, const Source& source, const CountTexts& counts,
                                                 const std::optional<SharedTotal>& shared, bool shared_kept) {
   RowPage page;
   page.offset = ask.offset;
-  auto table_total = count_rows(ask.db, counts.table, {}, ask.memo);
+  auto table_total = count_rows(ask.db, counts.table, {}, ask.memo, counts.table_steady);
   if (!table_total) return std::unexpected(std::move(table_total.error()));
   page.table_total = *table_total;
   if (shared && !shared_kept) shared->keep(*table_total);
   if (source.records.condition) {
-    auto total = count_rows(ask.db, counts.found, source.records.params, ask.memo);
+    auto total = count_rows(ask.db, counts.found, source.records.params, ask.memo, counts.found_steady);
     if (!total) return std::unexpected(std::move(total.error()));
     page.total = *total;
   } else {
@@ -360,6 +424,29 @@ velk::Expected<PageWindow, CoreError> page_window(const PageAsk& ask, const Sour
   return window;
 }
 
+// The texts of the page's order at its reach, kept in the memo's texts of its kind and made the
+// first time; none where no memo is trusted.
+velk::Expected<const PageOrderTexts*, CoreError> order_texts(const PageAsk& ask, const Source& source,
+                                                             const PageWindow& window) {
+  if (ask.texts == nullptr) return nullptr;
+  // The reach tells only whether a text sort keeps the collation's order (order_by_piece).
+  auto& kept = ask.texts->orders[(window.reach > collation_reach ? 2 : 0) + (window.backwards ? 1 : 0)];
+  if (!kept) {
+    auto forwards = order_by_terms(source.visible, ask.table, ask.sort, false, window.reach, false);
+    if (!forwards) return std::unexpected(std::move(forwards.error()));
+    auto backwards = order_by_terms(source.visible, ask.table, ask.sort, false, window.reach, true);
+    if (!backwards) return std::unexpected(std::move(backwards.error()));
+    PageOrderTexts made;
+    made.forwards = std::move(*forwards);
+    made.backwards = std::move(*backwards);
+    made.terms = window.backwards ? made.backwards : made.forwards;
+    made.rows_sql = page_rows_sql(source, source.records, made.terms);
+    made.walked_fact = walked_fact(page_order_source(ask, source), made.forwards);
+    kept = std::move(made);
+  }
+  return &*kept;
+}
+
 // A page reading under way: its source, the page counted, the whole table's shared total, where
 // the page stands and its own sorted statement.
 struct PageRead {
@@ -368,6 +455,7 @@ struct PageRead {
   std::optional<SharedTotal> shared;
   PageWindow window;
   PagePlace place;
+  const PageOrderTexts* texts = nullptr;  // where the memo keeps them
 };
 
 // The page read whole with its records. A page near either end of a large found set sets the
@@ -376,7 +464,7 @@ struct PageRead {
 velk::Expected<PageReading, CoreError> answered(const PageAsk& ask, PageRead& read, std::vector<Row> rows) {
   read.page.rows = std::move(rows);
   if (ask.memo != nullptr && !read.window.deep) {
-    auto aside = read_order_aside(ask.db, order_source(ask.table, read.source), ask.sort, read.page.total, *ask.memo);
+    auto aside = read_order_aside(ask.db, page_order_source(ask, read.source), ask.sort, read.page.total, *ask.memo);
     if (!aside) return std::unexpected(std::move(aside.error()));
   }
   return std::move(read.page);
@@ -441,8 +529,8 @@ velk::Expected<std::optional<std::vector<Row>>, CoreError> slice_of(const PageAs
 // serves it and the pages around it.
 velk::Expected<std::optional<PageReading>, CoreError> jump_page(const PageAsk& ask, PageRead& read,
                                                                 const OrderRead& order) {
-  auto plan = plan_jump_stretch(ask.db, order_source(ask.table, read.source), ask.sort, order.forwards, order.wanted,
-                                *ask.memo);
+  auto plan =
+      plan_jump_stretch(ask.db, page_order_source(ask, read.source), ask.sort, order.forwards, order.wanted, *ask.memo);
   if (!plan) return std::unexpected(std::move(plan.error()));
   auto jump = planned_stretch(ask, std::move(*plan), false);
   if (!jump) return std::unexpected(std::move(jump.error()));
@@ -464,7 +552,7 @@ velk::Expected<WholeOrderPage, CoreError> whole_order_page(const PageAsk& ask, P
   std::shared_ptr<OrderJob> aside;
   bool unread = false;
   std::optional<StretchRead> stretch;
-  auto found = found_order(ask.db, order_source(ask.table, read.source), ask.sort, deep, *ask.memo, order.wanted,
+  auto found = found_order(ask.db, page_order_source(ask, read.source), ask.sort, deep, *ask.memo, order.wanted,
                            ask.wait_aside && deep ? &aside : nullptr, ask.asides.early && deep ? &unread : nullptr,
                            order.stretch_aside ? &stretch : nullptr);
   if (!found) return std::unexpected(std::move(found.error()));
@@ -488,9 +576,17 @@ velk::Expected<WholeOrderPage, CoreError> whole_order_page(const PageAsk& ask, P
 velk::Expected<std::variant<EdgeAside, std::optional<std::vector<Row>>>, CoreError> edge_rows(const PageAsk& ask,
                                                                                               const PageRead& read,
                                                                                               const OrderRead& order) {
-  auto against = order_by_terms(read.source.visible, ask.table, ask.sort, false, read.window.reach, true);
+  // Where the memo knows an index walks the order, the page's own reading is cheap already and
+  // no stretch is planned (plan_edge_stretch would find none).
+  if (read.texts != nullptr && !ask.memo->limits().windows_everywhere &&
+      ask.memo->fact(read.texts->walked_fact).value_or(false)) {
+    return std::optional<std::vector<Row>>();
+  }
+  auto against = read.texts != nullptr
+                     ? velk::Expected<std::vector<std::string>, CoreError>(read.texts->backwards)
+                     : order_by_terms(read.source.visible, ask.table, ask.sort, false, read.window.reach, true);
   if (!against) return std::unexpected(std::move(against.error()));
-  auto plan = plan_edge_stretch(ask.db, order_source(ask.table, read.source), ask.sort,
+  auto plan = plan_edge_stretch(ask.db, page_order_source(ask, read.source), ask.sort,
                                 PageTerms{order.forwards, *against}, order.wanted, *ask.memo);
   if (!plan) return std::unexpected(std::move(plan.error()));
   auto stretch = planned_stretch(ask, std::move(*plan), true);
@@ -507,7 +603,9 @@ velk::Expected<std::variant<EdgeAside, std::optional<std::vector<Row>>>, CoreErr
 // an edge's stretch, in that order; none where none serves the page and its own statement reads it.
 velk::Expected<std::optional<PageReading>, CoreError> ordered_page(const PageAsk& ask, PageRead& read) {
   const bool deep = read.window.deep;
-  auto forwards = order_by_terms(read.source.visible, ask.table, ask.sort, false, read.window.reach, false);
+  auto forwards = read.texts != nullptr
+                      ? velk::Expected<std::vector<std::string>, CoreError>(read.texts->forwards)
+                      : order_by_terms(read.source.visible, ask.table, ask.sort, false, read.window.reach, false);
   if (!forwards) return std::unexpected(std::move(forwards.error()));
   OrderRead order{OrderPage{ask.offset, read.window.size, read.page.total}, std::move(*forwards), false};
   // The walk to a deep place of a large table steps over every record before it, so it too is
@@ -544,7 +642,15 @@ velk::Expected<PageReading, CoreError> read_page(PageAsk ask) {
   if (ask.memo != nullptr && !ask.memo->refresh(ask.db)) ask.memo = nullptr;
   auto source = source_for(ask.db, ask.table, ask.find, ask.sight, ask.memo);
   if (!source) return std::unexpected(std::move(source.error()));
-  const PageCounts counts = page_counts(*source, ask.sight);
+  std::optional<PageCounts> made;
+  if (ask.memo != nullptr) {
+    ask.texts = &page_texts(*ask.memo, ask.table, *source, ask.sight, ask.sort);
+  } else {
+    made = page_counts(*source, ask.sight);
+  }
+  const CountTexts counts = ask.texts != nullptr ? CountTexts{ask.texts->table_count, ask.texts->found_count,
+                                                              ask.texts->table_steady, ask.texts->found_steady}
+                                                 : CountTexts{made->table, made->found, std::nullopt, std::nullopt};
   // Outside a read transaction the state may move between two statements, so only a request's
   // own snapshot reads the shared total.
   std::optional<SharedTotal> shared = shared_total(ask.db, ask.table, *source, ask.sight, ask.memo);
@@ -557,10 +663,18 @@ velk::Expected<PageReading, CoreError> read_page(PageAsk ask) {
   if (!page) return std::unexpected(std::move(page.error()));
   auto window = page_window(ask, *source, page->total);
   if (!window) return std::unexpected(std::move(window.error()));
-  auto terms = order_by_terms(source->visible, ask.table, ask.sort, false, window->reach, window->backwards);
+  auto texts = order_texts(ask, *source, *window);
+  if (!texts) return std::unexpected(std::move(texts.error()));
+  auto terms = *texts != nullptr
+                   ? velk::Expected<std::vector<std::string>, CoreError>((*texts)->terms)
+                   : order_by_terms(source->visible, ask.table, ask.sort, false, window->reach, window->backwards);
   if (!terms) return std::unexpected(std::move(terms.error()));
-  PageRead read{std::move(*source), std::move(*page), std::move(shared), *window,
-                PagePlace{std::move(*terms), window->n, window->m, window->backwards}};
+  PageRead read{std::move(*source),
+                std::move(*page),
+                std::move(shared),
+                *window,
+                PagePlace{std::move(*terms), window->n, window->m, window->backwards},
+                *texts};
   auto from_place = id_place_page(ask, read);
   if (!from_place) return std::unexpected(std::move(from_place.error()));
   if (*from_place) return std::move(**from_place);
@@ -569,7 +683,8 @@ velk::Expected<PageReading, CoreError> read_page(PageAsk ask) {
     if (!ordered) return std::unexpected(std::move(ordered.error()));
     if (*ordered) return std::move(**ordered);
   }
-  auto rows = read_page_rows(ask.db, read.source, read.place, kept_statements(ask));
+  auto rows = read_page_rows(ask.db, read.source, read.place, kept_statements(ask),
+                             read.texts != nullptr ? &read.texts->rows_sql : nullptr);
   if (!rows) return std::unexpected(std::move(rows.error()));
   return answered(ask, read, std::move(*rows));
 }

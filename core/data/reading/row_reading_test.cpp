@@ -163,6 +163,50 @@ TEST_P(RowReading, HiddenFieldsAreLeftOutAndCannotBeSortedOn) {
   }
 }
 
+// The texts a memo keeps for a kind of page go with all that made them: the sight, the find, the
+// row filter and the design, so the page read after a field changed its kind sorts by its new kind.
+TEST_P(RowReading, KeptPageTextsFollowTheSightTheFindAndTheDesign) {
+  const auto direct = [&](std::string_view order) {
+    std::vector<std::int64_t> out;
+    auto stmt = db().prepare(fmt::format("SELECT \"_id\" FROM t_items ORDER BY {} ASC, \"_id\" ASC", order));
+    EXPECT_TRUE(stmt);
+    while (stmt && stmt->step().value_or(false)) out.push_back(stmt->column_int64(0));
+    return out;
+  };
+  ReadSight reader;
+  reader.sight.hidden = {"amount"};
+  ReadSight narrowed;
+  narrowed.sight.row_filter = "\"amount\" > 3";
+  const Find some{{FindRequest{{Criterion{.field = "amount", .test = test::AtLeast{Value::number(1)}}}}}};
+  const std::vector<SortKey> by_label{{"label", false}};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(ids(page(by_label, 0, 50)), direct("\"label\" COLLATE velk_text"));
+    const RowPage hidden = page(by_label, 0, 50, reader);
+    EXPECT_EQ(hidden.columns, (std::vector<std::string>{"label", "due"}));
+    ASSERT_EQ(hidden.rows.size(), 10u);
+    EXPECT_EQ(hidden.rows[0].values.size(), 2u);
+    const RowPage all = page(by_label, 0, 50);
+    EXPECT_EQ(all.columns, (std::vector<std::string>{"label", "amount", "due"}));
+    ASSERT_EQ(all.rows.size(), 10u);
+    EXPECT_EQ(all.rows[0].values.size(), 3u);
+    const RowPage found = page(by_label, 0, 50, {}, some);
+    EXPECT_EQ(found.total, 7u);
+    EXPECT_EQ(found.table_total, 10u);
+    const RowPage within = page(by_label, 0, 50, narrowed);
+    EXPECT_EQ(within.total, 6u);
+    EXPECT_EQ(within.table_total, 6u);
+    EXPECT_EQ(page({{"label", true}}, 0, 50).rows.front().id, direct("\"label\" COLLATE velk_text").back());
+  }
+  // The label becomes a number: it sorts as SQLite sorts the values, not by the text collation.
+  ASSERT_TRUE(
+      db().exec("UPDATE _sys_field_meta SET type_tag = 'number', type_json = '{\"kind\":\"number\"}' "
+                "WHERE table_ident = 't_items' AND field_ident = 'label'"));
+  ASSERT_NE(direct("\"label\""), direct("\"label\" COLLATE velk_text"));
+  EXPECT_EQ(ids(page(by_label, 0, 50)), direct("\"label\""));
+  EXPECT_EQ(ids(page(by_label, 0, 50, reader)), direct("\"label\""));
+}
+
 TEST_P(RowReading, AuditValuesOnlyWhenAllFourColumnsExist) {
   const RowPage p = page({}, 0, 1);
   ASSERT_EQ(p.rows.size(), 1u);
