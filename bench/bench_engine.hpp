@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,7 +55,8 @@ inline std::string page_answer(core::engine::Engine& engine, const core::access:
                                      out);
     return out;
   }
-  core::engine::Answer answer = core::engine::handle_request(engine, caller, *command);
+  const std::optional<core::protocol::Command> at_once = core::engine::written_at_once(*command);
+  core::engine::Answer answer = core::engine::handle_request(engine, caller, at_once ? *at_once : *command);
   if (!answer) {
     core::value::write_command_error(answer.error(), out);
   } else if (auto written = core::protocol::write_response(*answer, out); !written) {

@@ -1,8 +1,11 @@
 // The shell's window layer over the app's registry of windows.
 #include "shell/app_window_layer.hpp"
 
+#include <optional>
+
 #include "app/file_grants.hpp"
 #include "app/sharing/secret_store.hpp"
+#include "core/engine/engine.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
 #include "core/value/errors/command_error_json.hpp"
@@ -19,7 +22,9 @@ class AppDesk final : public DeskHandle {
   explicit AppDesk(std::shared_ptr<app::Desk> desk) : desk_(std::move(desk)) {}
 
   EngineAnswer run_command(const core::protocol::Command& command) override {
-    core::engine::Answer answer = desk_->run_window_command(command);
+    // The answer is written as text here at once, so a page may come with its rows laid out.
+    const std::optional<core::protocol::Command> at_once = core::engine::written_at_once(command);
+    core::engine::Answer answer = desk_->run_window_command(at_once ? *at_once : command);
     if (!answer) return std::unexpected(std::move(answer.error()));
     // Only an answer whose record this build cannot write yet fails here.
     auto text = core::protocol::response_to_json_text(*answer);

@@ -47,6 +47,15 @@ TEST(RowPage, CarriesColumnsAndCounts) {
   expect_round_trip(page, json::to_text(page));
   EXPECT_EQ(json::to_text(RowPage{{"a"}, {}, 0, 0, 0}),
             R"({"columns":["a"],"rows":[],"offset":0,"total":0,"table_total":0})");
+  // A page whose rows were laid out already writes the very text its rows give.
+  for (bool reading : {false, true}) {
+    page.order_reading = reading;
+    RowPage laid = page;
+    laid.rows.clear();
+    laid.rows_text = json::to_text(page.rows);
+    EXPECT_EQ(json::to_text(laid), json::to_text(page)) << reading;
+  }
+  page.order_reading = false;
   expect_refusals<RowPage>({
       {R"({"columns":[],"rows":[],"offset":0,"total":0})", "missing field `table_total`"},
       {R"({"columns":[],"rows":[],"offset":0,"total":-1,"table_total":0})",

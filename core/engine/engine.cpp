@@ -103,6 +103,14 @@ Answer handle_request_locked(Engine& engine, const Caller& caller, const Command
   return answer;
 }
 
+std::optional<Command> written_at_once(const Command& command) {
+  const auto* page = command.args_if<kinds::query_rows>();
+  if (page == nullptr) return std::nullopt;
+  QueryRowsArgs args = *page;
+  args.written_at_once = true;
+  return Command::make<kinds::query_rows>(std::move(args));
+}
+
 std::string handle_request_text(Engine& engine, const Caller& caller, std::string_view request) {
   std::string out;
   auto read = command_from_text(request);

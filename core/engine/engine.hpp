@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,11 @@ std::vector<UnfinishedImport> settle_imports_at_opening(Engine& engine);
 Answer handle_request(Engine& engine, const Caller& caller, const Command& command);
 // The same with the engine's lock already held (the sharing host gates a desk's request first).
 Answer handle_request_locked(Engine& engine, const Caller& caller, const Command& command);
+
+// The command as asked by one who writes its answer as text at once (the window's own road): a page
+// of records may then come with its rows laid out already (RowPage::rows_text). None where nothing
+// of it changes, so the command is asked as it stands.
+std::optional<Command> written_at_once(const Command& command);
 
 // The same from request text ({"command":...,"args":...}) to answer text: the Response, or
 // the CommandError as {"error":...,"data":...}; text that cannot be read answers `invalid`.

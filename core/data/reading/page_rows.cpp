@@ -28,6 +28,11 @@ std::string page_rows_sql(const PageSource& source, const FindSql& records, cons
 
 namespace {
 
+// Past the largest signed count SQLite reads the number as "no limit" or "skip all", both right here.
+std::int64_t sql_count(std::uint64_t v) {
+  return static_cast<std::int64_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::int64_t>::max()));
+}
+
 velk::Expected<std::vector<Row>, CoreError> rows_by_statement(const Connection& db, const PageSource& source,
                                                               const FindSql& records, const PagePlace& place,
                                                               KeptStatements* statements,
@@ -37,12 +42,8 @@ velk::Expected<std::vector<Row>, CoreError> rows_by_statement(const Connection& 
                              : prepare_kept(db, page_rows_sql(source, records, place.terms), statements);
   if (!stmt) return fail(stmt.error());
   bind_values(**stmt, records.params);
-  // Past the largest signed count SQLite reads the number as "no limit" or "skip all", both right here.
-  auto as_sql_count = [](std::uint64_t v) {
-    return static_cast<std::int64_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::int64_t>::max()));
-  };
-  (*stmt)->bind(static_cast<int>(k + 1), as_sql_count(place.n));
-  (*stmt)->bind(static_cast<int>(k + 2), as_sql_count(place.m));
+  (*stmt)->bind(static_cast<int>(k + 1), sql_count(place.n));
+  (*stmt)->bind(static_cast<int>(k + 2), sql_count(place.m));
   std::vector<Row> rows;
   rows.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(place.n, most_page_rows)));
   if (auto read = read_rows(**stmt, source.visible, source.audit, rows); !read) {
@@ -58,6 +59,24 @@ velk::Expected<std::vector<Row>, CoreError> read_page_rows(const Connection& db,
                                                            const PagePlace& place, KeptStatements* statements,
                                                            const std::string* sql) {
   return rows_by_statement(db, source, source.records, place, statements, sql);
+}
+
+velk::Expected<std::string, CoreError> lay_out_page_rows(const Connection& db, const PageSource& source,
+                                                         const PagePlace& place, KeptStatements* statements,
+                                                         const std::string& sql) {
+  if (place.backwards)
+    return std::unexpected(CoreError::invalid("a page read backwards is not laid out as it is read"));
+  const std::size_t k = source.records.params.size();
+  auto stmt = prepare_kept(db, sql, statements);
+  if (!stmt) return fail(stmt.error());
+  bind_values(**stmt, source.records.params);
+  (*stmt)->bind(static_cast<int>(k + 1), sql_count(place.n));
+  (*stmt)->bind(static_cast<int>(k + 2), sql_count(place.m));
+  std::string text;
+  if (auto laid = lay_out_rows(**stmt, source.visible, source.audit, text); !laid) {
+    return std::unexpected(std::move(laid.error()));
+  }
+  return text;
 }
 
 velk::Expected<std::vector<Row>, CoreError> read_page_from_mark(const Connection& db, const PageSource& source,

@@ -48,6 +48,12 @@ velk::Expected<std::vector<Row>, CoreError> read_page_rows(const Connection& db,
                                                            const PagePlace& place, KeptStatements* statements,
                                                            const std::string* sql = nullptr);
 
+// The page's records by its own statement `sql` (page_rows_sql), read forwards, laid out as the
+// compact text of their array (lay_out_rows).
+velk::Expected<std::string, CoreError> lay_out_page_rows(const Connection& db, const PageSource& source,
+                                                         const PagePlace& place, KeptStatements* statements,
+                                                         const std::string& sql);
+
 // The page's records by its own statement, in id order from `mark` on: `place.m` is the number of
 // records past the mark's place (IdPlaces), and `place.terms` are those of id order.
 velk::Expected<std::vector<Row>, CoreError> read_page_from_mark(const Connection& db, const PageSource& source,

@@ -23,6 +23,9 @@ struct QueryRowsArgs {
   // (RowPage::order_reading) instead of waiting for the order. An asker that does not send it
   // (an older desk) waits as ever, and a host older than it skips it and waits too.
   bool early = false;
+  // Not sent: the asker writes the answer as text at once (the window's own road), so a page read
+  // by its own statement may come with its rows laid out already (RowPage::rows_text).
+  bool written_at_once = false;
   bool operator==(const QueryRowsArgs&) const = default;
 };
 

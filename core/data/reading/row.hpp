@@ -83,6 +83,10 @@ struct RowPage {
   // Asked for early (QueryRowsArgs::early): the page lies deep in an order still being read, and
   // comes without its records, to be asked for again; the counts are those of its state.
   bool order_reading = false;
+  // For an answer written as text at once (QueryRowsArgs::written_at_once), the rows' compact
+  // text, laid out straight from the statement in place of `rows`, which are then empty: the
+  // very text `rows` would be written as.
+  std::optional<std::string> rows_text = std::nullopt;
   bool operator==(const RowPage&) const = default;
 };
 
@@ -95,3 +99,48 @@ constexpr auto describe(json::For<RowPage>) {
 }
 
 }  // namespace velk::core::data
+
+namespace velk::core::json {
+
+// A page whose rows were laid out already writes that text where its rows go; any other writer
+// than the compact one, or a page without it, is written by its descriptor.
+template <>
+struct Codec<data::RowPage> {
+  static constexpr bool follows_descriptor = true;
+  template <class W>
+  static void write(W& w, const data::RowPage& page) {
+    if (!page.rows_text) return write_described(w, page, desc_of<data::RowPage>);
+    if constexpr (W::lays_out_in_place) {
+      w.begin_object();
+      w.plain_key("columns");
+      Codec<std::vector<std::string>>::write(w, page.columns);
+      w.plain_key("rows");
+      w.laid_out(*page.rows_text);
+      w.plain_key("offset");
+      w.u64(page.offset);
+      w.plain_key("total");
+      w.u64(page.total);
+      w.plain_key("table_total");
+      w.u64(page.table_total);
+      if (page.order_reading) {
+        w.plain_key("order_reading");
+        w.boolean(true);
+      }
+      w.end_object();
+    } else {
+      // Another writer (the indented text for people to read, a count) reads the rows back first.
+      data::RowPage read = page;
+      read.rows_text.reset();
+      auto rows = from_text<std::vector<data::Row>>(*page.rows_text);
+      if (!rows) return w.fail("a page's laid-out rows did not read back");
+      read.rows = std::move(*rows);
+      write_described(w, read, desc_of<data::RowPage>);
+    }
+  }
+  template <class R>
+  static bool read(R r, data::RowPage& out) {
+    return read_described(r, out, desc_of<data::RowPage>);
+  }
+};
+
+}  // namespace velk::core::json

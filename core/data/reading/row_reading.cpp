@@ -200,6 +200,27 @@ velk::Expected<void, CoreError> read_rows(Statement& stmt, const TableDef& visib
   }
 }
 
+velk::Expected<void, CoreError> lay_out_rows(Statement& stmt, const TableDef& visible, bool audit, std::string& text) {
+  if (auto columns = has_row_columns(stmt, visible, audit); !columns) return columns;
+  Row row;  // filled again for every record, its room kept
+  text += '[';
+  for (bool first = true;; first = false) {
+    auto more = stmt.step();
+    if (!more) return fail(more.error());
+    if (!*more) break;
+    row.values.clear();
+    row.audit = Audit{};
+    if (auto filled = fill_row(stmt, visible, audit, row); !filled) return filled;
+    if (!first) text += ',';
+    const std::size_t at = text.size();
+    text.resize_and_overwrite(at + most_row_bytes(row), [&](char* start, std::size_t) {
+      return static_cast<std::size_t>(lay_out_row(start + at, row) - start);
+    });
+  }
+  text += ']';
+  return {};
+}
+
 namespace {
 
 OrderSource order_source(std::string_view table, const Source& source, const std::string* key = nullptr) {
@@ -683,6 +704,12 @@ velk::Expected<PageReading, CoreError> read_page(PageAsk ask) {
     if (!ordered) return std::unexpected(std::move(ordered.error()));
     if (*ordered) return std::move(**ordered);
   }
+  if (ask.asides.lay_out && read.texts != nullptr && !read.place.backwards) {
+    auto text = lay_out_page_rows(ask.db, read.source, read.place, kept_statements(ask), read.texts->rows_sql);
+    if (!text) return std::unexpected(std::move(text.error()));
+    read.page.rows_text = std::move(*text);
+    return answered(ask, read, {});
+  }
   auto rows = read_page_rows(ask.db, read.source, read.place, kept_statements(ask),
                              read.texts != nullptr ? &read.texts->rows_sql : nullptr);
   if (!rows) return std::unexpected(std::move(rows.error()));
@@ -705,9 +732,9 @@ velk::Expected<PageReading, CoreError> start_row_page(const Connection& db, std:
                                                       std::uint32_t limit, const ReadSight& sight, ReadMemo& memo,
                                                       AsideReadings asides) {
   const bool aside = memo.may_wait_aside();
-  return read_page(
-      PageAsk{db, table, find, sort, offset, limit, sight, &memo, aside,
-              AsideReadings{aside && asides.counts, aside && asides.edges, asides.early, aside && asides.stretches}});
+  return read_page(PageAsk{db, table, find, sort, offset, limit, sight, &memo, aside,
+                           AsideReadings{aside && asides.counts, aside && asides.edges, asides.early,
+                                         aside && asides.stretches, asides.lay_out}});
 }
 
 velk::Expected<std::vector<std::uint64_t>, CoreError> make_counts(const Connection& db, const CountsAside& counts) {

@@ -74,6 +74,9 @@ velk::Expected<std::vector<std::string>, CoreError> key_order_terms_by_collation
 velk::Expected<Row, CoreError> read_row(const Statement& stmt, const TableDef& visible, bool audit);
 // Every result row of such a statement, stepped to its end, after `rows`.
 velk::Expected<void, CoreError> read_rows(Statement& stmt, const TableDef& visible, bool audit, std::vector<Row>& rows);
+// The same rows laid out as the compact text a vector of them is written as (an array of the
+// text each Row is written as), after `text`: no Row is kept, one is filled again for each record.
+velk::Expected<void, CoreError> lay_out_rows(Statement& stmt, const TableDef& visible, bool audit, std::string& text);
 
 // The caller's sight of the table and of every table the find reaches.
 struct ReadSight {
@@ -125,11 +128,14 @@ using PageReading = std::variant<RowPage, PendingPage, CountsAside, EdgeAside, S
 // Any other page is read whole, as read_row_page reads it.
 // With `early`, a deep page whose whole order is being read aside (or starts to be now) waits for
 // nothing: it comes back at once with its counts, no records and RowPage::order_reading.
+// With `lay_out`, the answer is written as text at once: a page the memo keeps the texts of and
+// that is read by its own statement forwards comes with its rows laid out (RowPage::rows_text).
 struct AsideReadings {
   bool counts = false;
   bool edges = false;
   bool early = false;
   bool stretches = false;
+  bool lay_out = false;
 };
 velk::Expected<PageReading, CoreError> start_row_page(const Connection& db, std::string_view table, const Find& find,
                                                       const std::vector<SortKey>& sort, std::uint64_t offset,

@@ -66,6 +66,7 @@ Answer handle_query_rows(Engine& engine, const Caller& caller, const Command& c)
   auto make = [](RowPage page) { return Response::make<ResponseKind::rows>(std::move(page)); };
   const Connection& db = engine.database.connection;
   auto start = [&](AsideReadings asides) {
+    asides.lay_out = args.written_at_once;
     return start_row_page(db, args.table, find_or_all(args.find), args.sort, args.offset, args.limit, *sight,
                           engine.read_memo, asides);
   };
