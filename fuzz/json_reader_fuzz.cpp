@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/access/field_access.hpp"
+#include "core/data/reading/row.hpp"
 #include "core/data/writing/row_edit.hpp"
 #include "core/json/json.hpp"
 #include "core/json/path_text.hpp"
@@ -81,6 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   round_trip<std::vector<velk::core::data::RowEdit>>(text);
   // Stored field access rules: a crafted file may hold any text in them.
   round_trip<velk::core::access::FieldAccess>(text);
+  // A page's rows laid out ahead write the very text the page gives with its rows.
+  round_trip<velk::core::data::RowPage>(text);
+  if (auto page = json::from_text<velk::core::data::RowPage>(text)) {
+    velk::core::data::RowPage laid = *page;
+    laid.rows.clear();
+    laid.rows_text = json::to_text(page->rows);
+    check(json::to_text(laid) == json::to_text(*page));
+  }
   same_as_held<std::vector<velk::core::data::RowEdit>>(text);
   same_as_held<velk::core::protocol::Notice>(text);
   // The parsed value must agree with the text road on what a document holds: the held content,
