@@ -111,6 +111,10 @@ struct Codec<data::RowPage> {
   static void write(W& w, const data::RowPage& page) {
     if (!page.rows_text) return write_described(w, page, desc_of<data::RowPage>);
     if constexpr (W::lays_out_in_place) {
+      // The members as the descriptor names them, in its order: a member added there is written
+      // here too, or the window's pages would lose it.
+      static_assert(pack_size_v<decltype(desc_of<data::RowPage>.members)> == 6,
+                    "a page's laid-out writing names every member of its descriptor");
       w.begin_object();
       w.plain_key("columns");
       Codec<std::vector<std::string>>::write(w, page.columns);

@@ -68,6 +68,20 @@ TEST_F(EngineFixture, AChangingCommandIsCheckpointedAfterTheEngineLockIsLetGo) {
   EXPECT_EQ(runs, 2);
 }
 
+// Holds the turn's first checkpoint before it begins until `go`; later ones run at once.
+struct HeldFirst {
+  std::latch running{1};
+  std::latch go{1};
+  std::atomic<int> runs = 0;
+  explicit HeldFirst(CheckpointTurn& turn) {
+    turn.set_before_run([this] {
+      if (++runs > 1) return;
+      running.count_down();
+      go.wait();
+    });
+  }
+};
+
 // A save is answered while the checkpoint it asked for still syncs the disk (here held before it
 // begins), and so is every save after it; the changes those ask for meanwhile share one more
 // checkpoint once the held one is done, and everything is copied into the file in the end.
@@ -75,21 +89,14 @@ TEST_F(EngineFixture, ASaveIsAnsweredWhileItsCheckpointIsStillRunning) {
   CheckpointTurn& turn = engine->checkpoint_turn;
   turn.settle();
   const std::uint64_t before = turn.runs();
-  std::latch running{1};
-  std::latch go{1};
-  std::atomic<int> runs = 0;
-  turn.set_before_run([&] {
-    if (++runs > 1) return;
-    running.count_down();
-    go.wait();
-  });
+  HeldFirst held(turn);
   const auto insert = [&](const char* name) {
     return run(t::full_caller,
                Command::make<kinds::commit_edit>({"t_people", {row_edit::Insert{{{"name", Value::text(name)}}}}}));
   };
   auto first = std::async(std::launch::async, [&] { return insert("Held"); });
   const bool answered = first.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-  running.wait();
+  held.running.wait();
   bool later_answered = false;
   if (answered) {
     auto later = std::async(std::launch::async, [&] {
@@ -100,13 +107,13 @@ TEST_F(EngineFixture, ASaveIsAnsweredWhileItsCheckpointIsStillRunning) {
     });
     later_answered = later.wait_for(std::chrono::seconds(30)) == std::future_status::ready && later.get();
   }
-  EXPECT_EQ(runs, 1) << "nothing else checkpoints while one is held";
-  go.count_down();
+  EXPECT_EQ(held.runs, 1) << "nothing else checkpoints while one is held";
+  held.go.count_down();
   ASSERT_TRUE(answered) << "the save waited for its checkpoint";
   EXPECT_TRUE(first.get());
   EXPECT_TRUE(later_answered);
   turn.settle();
-  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(held.runs, 2);
   EXPECT_EQ(turn.runs(), before + 2);
   const auto [log, done] = turn.last_frames();
   EXPECT_GT(log, 0);
@@ -120,20 +127,13 @@ TEST_F(EngineFixture, ClosingWaitsForTheCheckpointsAskedAndRunsNoneAfter) {
   CheckpointTurn& turn = engine->checkpoint_turn;
   turn.settle();
   const std::uint64_t before = turn.runs();
-  std::latch running{1};
-  std::latch go{1};
-  std::atomic<int> runs = 0;
-  turn.set_before_run([&] {
-    if (++runs > 1) return;
-    running.count_down();
-    go.wait();
-  });
+  HeldFirst held(turn);
   turn.cover(turn.note_change());
-  running.wait();
+  held.running.wait();
   turn.cover(turn.note_change());  // noted after the held one began
   auto closed = std::async(std::launch::async, [&] { turn.close(); });
   EXPECT_EQ(closed.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
-  go.count_down();
+  held.go.count_down();
   closed.get();
   EXPECT_EQ(turn.runs(), before + 2);
   EXPECT_FALSE(turn.available());
