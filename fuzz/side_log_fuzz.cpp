@@ -67,6 +67,30 @@ void make_header_valid(std::string& log) {
   put_word(bytes + 28, s2);
 }
 
+// Gives every whole frame after the header the header's salt and the checksum that follows on from
+// the one before, so the fuzzer reaches the judgment of the frames themselves.
+void make_frames_valid(std::string& log) {
+  auto* bytes = reinterpret_cast<unsigned char*>(log.data());
+  const std::uint32_t page_size = word(bytes + 8);
+  std::uint32_t s1 = word(bytes + 24);
+  std::uint32_t s2 = word(bytes + 28);
+  const std::size_t step = 24 + std::size_t{page_size};
+  for (std::size_t at = 32; at + step <= log.size(); at += step) {
+    unsigned char* frame = bytes + at;
+    std::memcpy(frame + 8, bytes + 16, 8);
+    const auto add = [&](const unsigned char* from, std::size_t n) {
+      for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        s1 += word(from + i) + s2;
+        s2 += word(from + i + 4) + s1;
+      }
+    };
+    add(frame, 8);
+    add(frame + 24, page_size);
+    put_word(frame + 16, s1);
+    put_word(frame + 20, s2);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -89,7 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Place& p = place();
   std::string log(text.substr(1));
   const std::uint8_t how = data[0];
-  if ((how & 1) != 0 && log.size() >= 32) make_header_valid(log);
+  if ((how & 1) != 0 && log.size() >= 32) {
+    make_header_valid(log);
+    if ((how & 16) != 0) make_frames_valid(log);
+  }
   {
     std::ofstream out(p.database.string() + "-wal", std::ios::binary | std::ios::trunc);
     out.write(log.data(), static_cast<std::streamsize>(log.size()));
@@ -106,6 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mark = m;
   }
   const db::LogOwner owner = db::log_owner(p.database, mark);
-  if (owner != db::LogOwner::none && owner != db::LogOwner::this_file && owner != db::LogOwner::another) std::abort();
+  if (owner != db::LogOwner::none && owner != db::LogOwner::this_file && owner != db::LogOwner::unproven &&
+      owner != db::LogOwner::another)
+    std::abort();
   return 0;
 }

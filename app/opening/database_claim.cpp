@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -210,7 +211,8 @@ std::function<void(const std::vector<std::filesystem::path>&)> DatabaseLock::set
     // After the mark, which a stopping engine writes no more.
     const std::string text = lock_text(lock->fd) + core::db::set_aside_note_text(aside);
     if (text.size() > lock_text_limit) return;
-    velk::ignore(::pwrite(lock->fd, text.data(), text.size(), 0),
+    if (::pwrite(lock->fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return;
+    velk::ignore(::fdatasync(lock->fd),
                  "a log set aside but not noted is still kept beside the file; only the next opening's word of it is "
                  "lost");
   };
@@ -230,17 +232,23 @@ std::vector<std::filesystem::path> DatabaseLock::take_noted_set_aside() {
   return noted;
 }
 
-core::db::FileSeen::MarkKeeper DatabaseLock::log_mark_keeper(std::string database_id) const {
+DatabaseLock::LogMarkKeeping DatabaseLock::log_mark_keeper(std::string database_id) const {
   if (fd_ < 0) return {};
   struct Kept {
-    Kept(int fd, std::optional<core::db::LogMark> mark) : lock(fd), last(std::move(mark)) {}
+    Kept(int fd, std::optional<core::db::LogMark> mark, std::filesystem::path in)
+        : lock(fd), last(std::move(mark)), folder(std::move(in)) {}
     OwnedDescriptor lock;
-    std::optional<core::db::LogMark> last;
+    std::optional<core::db::LogMark> last;  // only under the engine's look, which keeps the marks in order
+    std::filesystem::path folder;
+    std::atomic<bool> unsynced{true};  // the mark read at opening was never synced by this run
+    std::atomic<bool> folder_synced{false};
   };
-  auto kept = std::make_shared<Kept>(::fcntl(fd_, F_DUPFD_CLOEXEC, 0), kept_log_mark());
+  auto kept =
+      std::make_shared<Kept>(::fcntl(fd_, F_DUPFD_CLOEXEC, 0), kept_log_mark(), lock_file_for(database_).parent_path());
   if (kept->lock.fd < 0) return {};
-  return [kept, id = std::move(database_id)](const core::db::FileSeen::Header& header,
-                                             const core::db::FileSeen::LogState& log) {
+  LogMarkKeeping keeping;
+  keeping.keep = [kept, id = std::move(database_id)](const core::db::FileSeen::Header& header,
+                                                     const core::db::FileSeen::LogState& log) {
     core::db::LogMark mark = core::db::next_log_mark(kept->last, id, header, log);
     if (kept->last == mark) return;
     const std::string text = core::db::log_mark_text(mark);
@@ -250,7 +258,22 @@ core::db::FileSeen::MarkKeeper DatabaseLock::log_mark_keeper(std::string databas
     velk::ignore(::ftruncate(kept->lock.fd, static_cast<off_t>(text.size())),
                  "an older release's longer note left past the mark is never read as one");
     kept->last = std::move(mark);
+    kept->unsynced.store(true);
   };
+  keeping.settle = [kept] {
+    if (!kept->unsynced.exchange(false)) return;
+    // A mark the disk did not keep leaves the log judged by its frames alone, which never loses it
+    // but may cost the opening a check of the whole file.
+    if (::fdatasync(kept->lock.fd) != 0) {
+      kept->unsynced.store(true);
+      return;
+    }
+    // The lock file may be new: its name is durable once its folder is synced.
+    if (kept->folder_synced.load()) return;
+    const OwnedDescriptor folder(::open(kept->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd >= 0 && ::fsync(folder.fd) == 0) kept->folder_synced.store(true);
+  };
+  return keeping;
 }
 
 void DatabaseLock::release() {

@@ -89,9 +89,15 @@ class DatabaseLock {
   // one of an older release does): with it an opening tells the file's own log, which a copy or a
   // move of the folder carries along, from another file's left at the path.
   std::optional<core::db::LogMark> kept_log_mark() const;
-  // What keeps the engine's marks in the lock file from now on. It holds a descriptor of its own
-  // on the lock, so the claim stands for as long as an engine may write.
-  core::db::FileSeen::MarkKeeper log_mark_keeper(std::string database_id) const;
+  // What keeps the engine's marks in the lock file from now on, and what makes them durable (the
+  // file synced, and its folder once, so a power cut leaves the mark a checkpoint made the log's
+  // frames durable beside). Both hold a descriptor of their own on the lock, so the claim stands for
+  // as long as an engine may write.
+  struct LogMarkKeeping {
+    core::db::FileSeen::MarkKeeper keep;
+    core::db::FileSeen::MarkSettler settle;
+  };
+  LogMarkKeeping log_mark_keeper(std::string database_id) const;
   // What notes in the lock file the logs an engine's stop set aside, so that the next opening
   // names them as it names its own; and those it noted, taken out of the lock file once read.
   std::function<void(const std::vector<std::filesystem::path>&)> set_aside_keeper() const;

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +40,7 @@ using testing::insert_request;
 using testing::run_command;
 using testing::shell_quoted;
 constexpr int kept_in_log = 500;
+constexpr int checkpointed_first = 20;
 
 // Makes a lived-in database at `db` through a window, and closes it.
 LivedIn lived_in_at(const fs::path& db, const std::string& name) {
@@ -122,8 +125,10 @@ const Made& made_once() {
 // reader then lets go and another program's connection checkpoints the log into the file, unseen
 // by the window. Then `while_open` runs in this process with the window still open, and the child
 // is killed.
+// With `first`, the child first commits records of its own with every checkpoint run, then calls
+// `first` (still in the child) before its reader begins.
 void commit_then_kill(const fs::path& db, const LivedIn& lived, const std::function<void()>& while_open = {},
-                      bool another_checkpoints = false) {
+                      bool another_checkpoints = false, const std::function<void()>& first = {}) {
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   const pid_t child = ::fork();
@@ -132,6 +137,14 @@ void commit_then_kill(const fs::path& db, const LivedIn& lived, const std::funct
     ::close(ready[0]);
     auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
     if (!opened) ::_exit(2);
+    if (first) {
+      auto& engine = *opened->local.engine->shared_engine();
+      for (int n = 1; n <= checkpointed_first; ++n) {
+        core::engine::handle_request_text(engine, core::testing::full_caller, insert_request(lived, kept_in_log + n));
+        engine.checkpoint_turn.settle();
+      }
+      first();
+    }
     auto reader = core::db::Connection::open(db.native(), SQLITE_OPEN_READONLY);
     if (!reader || !reader->exec("BEGIN; SELECT count(*) FROM sqlite_schema")) ::_exit(3);
     auto& engine = *opened->local.engine->shared_engine();
@@ -334,6 +347,84 @@ TEST(LogBesideFile, AFilePutInAnothersPlaceOpensAsItselfAndTheLogIsSetAside) {
     // The way back the opening gives: the log beside the file it was written onto, named as its log.
     fs::copy_file(aside, killed_file.string() + "-wal");
     EXPECT_EQ(records_now(killed_file, lived), before + kept_in_log);
+  }
+}
+
+void write_text(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string text_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A power cut keeps what the disk was told to keep and may lose the rest: the log's frames written
+// since its last sync may survive while the lock file's last marks do not. Whatever is left of the
+// lock file, the killed window's log is its file's own, and every record it acknowledged is kept
+// with nothing set aside; the lock file left whole is the ordinary day.
+TEST(LogBesideFile, TheFilesOwnLogIsKeptWhateverIsLeftOfItsLockFile) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& lock, const std::string& older)> after_kill;
+  };
+  const std::vector<Case> cases = {
+      {"the lock file left whole", nullptr},
+      {"the lock file left empty", [](const fs::path& lock, const std::string&) { fs::resize_file(lock, 0); }},
+      {"the lock file gone", [](const fs::path& lock, const std::string&) { fs::remove(lock); }},
+      {"the lock file's older mark, from before the round, put back",
+       [](const fs::path& lock, const std::string& older) { write_text(lock, older); }},
+      {"half a mark", [](const fs::path& lock, const std::string&) { fs::resize_file(lock, 40); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder;
+    const fs::path db = folder / "Shop.vlk";
+    const Made& made = made_once();
+    fs::copy_file(made.shop, db);
+    const fs::path lock = db.string() + ".lock";
+    const fs::path older = folder / "older-mark";
+    commit_then_kill(db, made.shop_lived, nullptr, false, [&] {
+      std::error_code ec;
+      fs::copy_file(lock, older, ec);
+    });
+    ASSERT_TRUE(fs::exists(older));
+    if (c.after_kill) c.after_kill(lock, text_of(older));
+    const Looked looked = open_and_look(db, made.shop_lived);
+    EXPECT_EQ(looked.records, made.shop_records + checkpointed_first + kept_in_log);
+    EXPECT_EQ(looked.integrity, "ok");
+    EXPECT_TRUE(looked.set_aside.empty());
+    EXPECT_TRUE(set_aside_in(folder.path()).empty());
+  }
+}
+
+// Another database's live log put beside a file closed as a window closes it, the two made by the
+// same steps: the file opens as itself, whole, and that log is set aside and told, with no lock
+// file beside the file or with the file's own mark from its last run.
+TEST(LogBesideFile, AnotherDatabasesLiveLogBesideAClosedFileIsSetAside) {
+  for (const bool keep_lock : {false, true}) {
+    SCOPED_TRACE(keep_lock ? "the file's own lock file from its last run" : "no lock file");
+    TestFolder folder;
+    const fs::path db = folder / "Shop.vlk";
+    const fs::path other = folder / "Other" / "Other.vlk";
+    fs::create_directory(other.parent_path());
+    const Made& made = made_once();
+    fs::copy_file(made.shop, db);
+    fs::copy_file(made.other, other);
+    {
+      EXPECT_EQ(records_now(db, made.shop_lived), made.shop_records);
+    }
+    if (!keep_lock) fs::remove(db.string() + ".lock");
+    commit_then_kill(other, made.other_lived);
+    fs::copy_file(other.string() + "-wal", db.string() + "-wal");
+    const Looked looked = open_and_look(db, made.shop_lived);
+    EXPECT_EQ(looked.records, made.shop_records);
+    EXPECT_EQ(looked.integrity, "ok");
+    EXPECT_TRUE(looked.refused.empty()) << looked.refused.front();
+    EXPECT_EQ(looked.set_aside.size(), 1u);
+    EXPECT_TRUE(fs::exists(db.string() + "-wal.set-aside-1"));
+    // Put back beside its own file, the log gives that one all it held.
+    EXPECT_EQ(records_now(other, made.other_lived), made.other_records + kept_in_log);
   }
 }
 

@@ -142,7 +142,13 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
     // lies here now. The lock file keeps the mark the last window's engine kept of its log: a log
     // shown to be another file's is set aside, never deleted, and the person told; any other is
     // this file's, carried along by a copy or a move of the folder, and SQLite replays it.
-    if (core::db::log_owner(path, lock->kept_log_mark()) == core::db::LogOwner::another)
+    // A log with no mark of its round to go by (a power cut that kept the log's frames and not the
+    // mark, no lock file, an older release's note) is replayed only once the file reads whole
+    // through it; one that breaks a file that is whole without it was written onto another.
+    const core::db::LogOwner owner = core::db::log_owner(path, lock->kept_log_mark());
+    if (owner == core::db::LogOwner::another ||
+        (owner == core::db::LogOwner::unproven && !core::db::reads_whole_through_log(path) &&
+         core::db::reads_whole_alone(path)))
       report.logs_set_aside = core::db::set_aside_side_files(path);
     // The logs the last window's stop set aside (a file copied over it, one that left its path)
     // are named as this opening's own are.
@@ -186,7 +192,8 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
   if (!engine) return std::unexpected(opening_error(path, engine.error()));
   if (!read_only) {
     if (auto shared = (*engine)->shared_engine()) {
-      shared->file_seen.keep_marks_with(lock->log_mark_keeper(report.database_id.value_or("")));
+      auto keeping = lock->log_mark_keeper(report.database_id.value_or(""));
+      shared->file_seen.keep_marks_with(std::move(keeping.keep), std::move(keeping.settle));
       shared->file_seen.keep_set_aside_with(lock->set_aside_keeper());
       shared->restored_to = std::move(restored_to);
     }

@@ -208,7 +208,9 @@ std::optional<std::uint64_t> file_size_now(const Connection& db) {
 
 bool take_header(const Connection& db, const FileSeen& seen) {
   if (!has_file(db) || !writes_through_log(db)) return seen.forsaken();
-  return header_written_over(main_file(db), seen);
+  const bool over = header_written_over(main_file(db), seen);
+  seen.settle_marks();
+  return over;
 }
 
 std::optional<FileGone> file_left_its_path(const Connection& db, const FileSeen& seen, KeptStatements* kept) {

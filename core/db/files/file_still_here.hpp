@@ -113,12 +113,27 @@ class FileSeen {
 
   // Each new header taken, with the log's state beside it, goes to `keep` (on the thread that took
   // it, under this object's lock, so the last one kept is the last one taken); the one taken last
-  // goes at once.
+  // goes at once. `settle` makes what was kept durable: it runs outside the lock, after the look
+  // that follows each checkpoint (`take_header`), so a commit's own look never waits on a disk's
+  // sync, and the mark is durable by the time a checkpoint has made the log's frames so.
   using MarkKeeper = std::function<void(const Header&, const LogState&)>;
-  void keep_marks_with(MarkKeeper keep) const {
-    std::lock_guard hold(mutex_);
-    keeper_ = std::move(keep);
-    if (keeper_ && mark_) keeper_(mark_->header, mark_->log);
+  using MarkSettler = std::function<void()>;
+  void keep_marks_with(MarkKeeper keep, MarkSettler settle = {}) const {
+    {
+      std::lock_guard hold(mutex_);
+      keeper_ = std::move(keep);
+      settler_ = std::move(settle);
+      if (keeper_ && mark_) keeper_(mark_->header, mark_->log);
+    }
+    settle_marks();
+  }
+  void settle_marks() const {
+    MarkSettler settle;
+    {
+      std::lock_guard hold(mutex_);
+      settle = settler_;
+    }
+    if (settle) settle();
   }
   // The side files the engine's stop set aside go to `keep`, so that the next opening names them.
   using AsideKeeper = std::function<void(const std::vector<std::filesystem::path>&)>;
@@ -144,6 +159,7 @@ class FileSeen {
   mutable std::optional<Mark> mark_;
   mutable bool forsaken_ = false;
   mutable MarkKeeper keeper_;
+  mutable MarkSettler settler_;
   mutable AsideKeeper aside_keeper_;
 };
 

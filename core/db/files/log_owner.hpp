@@ -4,15 +4,22 @@
 // inode and carries none of what that log was written onto.
 //
 // While a database is open, the engine keeps its mark outside the file (`LogMark`, written into the
-// lock file beside it and carried with it by every copy of the folder): the salt of the log's
-// current round, the database's id, the header the file held when that round was first seen and the
-// header it held at the last look. A log stays the file's own unless it is shown to be another's: its
-// round is the one marked, and the file (read as the last checkpoint left it, without the log) holds
-// another database's id, or a header that is none of those marked nor one of the round's own copies
-// of the first page (within one round the header changes only by a checkpoint copying one of those
-// in). Two databases made alike can have the same header; their ids tell them apart, and a restore
-// point of the same database, which holds the same id, has a header of its own. Anything less
-// certain is replayed as SQLite would, since setting a log aside takes its work out of the file.
+// lock file beside it and carried with it by every copy of the folder, and synced after each
+// checkpoint): the salt of the log's current round, the database's id, the header the file held when
+// that round was first seen and the header it held at the last look. A log whose round is the one
+// marked, or follows it within one run of the log file (SQLite counts the salt's first word up by
+// one at each new round), is the file's own when the file (read as the last checkpoint left it,
+// without the log) holds the marked database's id and a header that is one of those marked or one
+// of the round's own copies of the first page (within one round the header changes only by a
+// checkpoint copying one of those in); in the marked round, anything else is another's. Two
+// databases made alike can have the same header; their ids tell them apart, and a restore point of
+// the same database, which holds the same id, has a header of its own.
+//
+// A log with no mark of its round (a power cut that kept the log's frames and not the lock file's
+// last write, no lock file, an older release's note) is judged by its frames beside the file
+// (`owner_by_frames` in the source): shown to be another's where they contradict the file, and
+// otherwise unproven, replayed only once the file reads whole through it. Nothing is judged by the
+// header's change counter, which SQLite leaves standing within a session in WAL mode.
 #pragma once
 
 #include <array>
@@ -55,13 +62,21 @@ struct SetAsideNotes {
 std::optional<SetAsideNotes> read_set_aside_notes(std::string_view text);
 
 enum class LogOwner {
-  none,       // no log with a frame of its round lies beside the file
-  this_file,  // the file's own, or not shown to be another's: SQLite replays it
+  none,       // no log with a whole commit of its round lies beside the file
+  this_file,  // the file's own by its mark: SQLite replays it
+  unproven,   // no mark of its round, and nothing in its frames shows it another's: replayed once
+              // the file reads whole through it (`reads_whole_through_log`)
   another,    // written onto another file than the one at the path now (or onto none)
 };
 
 // Reads only the log's header, its frames' headers and the first bytes of its copies of the first
 // page, and the file's first 100 bytes through a connection that runs no SQL, so nothing is replayed.
 LogOwner log_owner(const std::filesystem::path& database, const std::optional<LogMark>& marked);
+
+// Whether the database reads whole with the log beside it as SQLite replays it, and whether it does
+// without it (as the file's last checkpoint left it). Neither writes the file: nothing is
+// checkpointed, so a log found not to belong leaves the file as it was. Each reads every page.
+bool reads_whole_through_log(const std::filesystem::path& database);
+bool reads_whole_alone(const std::filesystem::path& database);
 
 }  // namespace velk::core::db

@@ -9,6 +9,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "core/db/sqlite/connection.hpp"
 #include "core/db/files/create_database.hpp"
@@ -123,9 +125,9 @@ TEST(LogOwner, OnlyALogShownToBeAnothersIsAnothers) {
   other_header.round_start[24] ^= 1;
   other_header.last[24] ^= 1;
 
-  EXPECT_EQ(log_owner(db, std::nullopt), LogOwner::this_file) << "no mark: as SQLite would";
+  EXPECT_EQ(log_owner(db, std::nullopt), LogOwner::unproven) << "no mark: nothing shown either way";
   EXPECT_EQ(log_owner(db, own), LogOwner::this_file);
-  EXPECT_EQ(log_owner(db, other_round), LogOwner::this_file) << "another round: nothing shown";
+  EXPECT_EQ(log_owner(db, other_round), LogOwner::unproven) << "another round: nothing shown";
   EXPECT_EQ(log_owner(db, other_header), LogOwner::another);
 
   std::string broken = log;
@@ -140,12 +142,155 @@ TEST(LogOwner, OnlyALogShownToBeAnothersIsAnothers) {
   EXPECT_EQ(log_owner(db, other_header), LogOwner::none);
   write_bytes(wal, log.substr(0, 40));  // cut inside the first frame's header
   EXPECT_EQ(log_owner(db, other_header), LogOwner::none);
+  std::string torn = log;
+  torn[32 + 24 + 700] ^= 1;  // the first frame's page, which its checksum no longer sums
+  write_bytes(wal, torn);
+  EXPECT_EQ(log_owner(db, other_header), LogOwner::none) << "SQLite replays nothing after a torn frame";
 
   write_bytes(wal, log);
   fs::remove(db);
   EXPECT_EQ(log_owner(db, std::nullopt), LogOwner::another) << "a log beside no database is no file's";
   fs::remove(wal);
   EXPECT_EQ(log_owner(db, own), LogOwner::none);
+}
+
+// A database of one table and its index, closed as a window closes it, with `rows` records; with
+// `another_first`, a table of its own made before them, so its pages lie elsewhere.
+void make_shop(const fs::path& db, int rows, bool another_first = false) {
+  ASSERT_TRUE(create_database_file(db, "Shop"));
+  auto c = Connection::open(db.native(), SQLITE_OPEN_READWRITE);
+  ASSERT_TRUE(c);
+  if (another_first) ASSERT_TRUE(c->exec("CREATE TABLE t_first (y); INSERT INTO t_first VALUES (zeroblob(9000))"));
+  ASSERT_TRUE(c->exec("CREATE TABLE t_kept (n INTEGER, x TEXT); CREATE INDEX t_kept_n ON t_kept (n)"));
+  for (int n = 0; n < rows; ++n)
+    ASSERT_TRUE(c->exec("INSERT INTO t_kept VALUES (" + std::to_string(n) + ", printf('%.300c', 'r'))"));
+}
+
+// Runs `sql` in a child that is killed with its log beside the file: nothing is checkpointed.
+// With `mark_at`, the child first commits `before`, then writes there the mark an engine would
+// have kept after checkpointing it all, then starts the log over and runs `sql`.
+void run_then_die(const fs::path& db, const std::string& sql, const fs::path& mark_at = {},
+                  const std::string& before = {}) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto c = Connection::open(db.native(), SQLITE_OPEN_READWRITE);
+    if (!c || !c->exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0")) ::_exit(1);
+    if (!mark_at.empty()) {
+      if (!c->exec(before)) ::_exit(2);
+      const std::string log = bytes_of(db.string() + "-wal");
+      if (log.size() < 32 || !c->exec("PRAGMA wal_checkpoint(RESTART)")) ::_exit(3);
+      const auto header = database_header_at(db);
+      if (!header) ::_exit(4);
+      LogMark mark;
+      std::copy(log.begin() + 16, log.begin() + 24, mark.salt.begin());
+      mark.round_start = *header;
+      mark.last = *header;
+      write_bytes(mark_at, log_mark_text(mark));
+    }
+    ::_exit(c->exec(sql) ? 0 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+std::int64_t rows_in(const fs::path& db) {
+  auto c = Connection::open(db.native(), SQLITE_OPEN_READONLY);
+  if (!c) return -1;
+  auto n = c->first_int64("SELECT count(*) FROM t_kept");
+  return n && *n ? **n : -1;
+}
+
+const std::string more_rows =
+    "WITH RECURSIVE k(n) AS (SELECT 1000 UNION ALL SELECT n + 1 FROM k WHERE n < 1150) "
+    "INSERT INTO t_kept SELECT n, printf('%.300c', 'm') FROM k";
+
+// The file's own log is never shown to be another's, whatever is left of its mark: a power cut keeps
+// the log's frames and loses the lock file's last writes (or all of it), and within a run of the log
+// SQLite leaves the header's change counter standing, so only what truly tells a file apart may
+// judge. A mark of the round before, made durable after its checkpoint, vouches for the round after.
+TEST(LogOwner, TheFilesOwnLogIsNeverAnothersWhateverIsLeftOfItsMark) {
+  struct Case {
+    const char* what;
+    std::string sql;
+    bool with_mark;
+    LogOwner owner;
+  };
+  const std::vector<Case> cases = {
+      {"records added, no mark", more_rows, false, LogOwner::unproven},
+      {"a record changed in place, no mark", "UPDATE t_kept SET x = 'changed' WHERE n = 3", false, LogOwner::unproven},
+      {"a table made, no mark", "CREATE TABLE t_more (y); INSERT INTO t_more VALUES (1)", false, LogOwner::unproven},
+      {"records added in the round after the mark", more_rows, true, LogOwner::this_file},
+      {"a record changed in the round after the mark", "UPDATE t_kept SET x = 'changed' WHERE n = 3", true,
+       LogOwner::this_file},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder;
+    const fs::path db = folder / "Shop.vlk";
+    make_shop(db, 40);
+    const fs::path mark_file = folder / "mark";
+    run_then_die(db, c.sql, c.with_mark ? mark_file : fs::path(), "INSERT INTO t_kept VALUES (-1, 'before')");
+    const std::optional<LogMark> mark = c.with_mark ? read_log_mark(bytes_of(mark_file)) : std::nullopt;
+    ASSERT_EQ(mark.has_value(), c.with_mark);
+    EXPECT_EQ(log_owner(db, mark), c.owner);
+    EXPECT_TRUE(reads_whole_through_log(db));
+    if (c.with_mark) {
+      // A mark of another database is no mark of this one's rounds.
+      LogMark theirs = *mark;
+      theirs.database_id = "another";
+      EXPECT_EQ(log_owner(db, theirs), LogOwner::another);
+      // Nor one whose file the header never was.
+      LogMark unseen = *mark;
+      unseen.last[60] ^= 1;
+      unseen.round_start = unseen.last;
+      EXPECT_EQ(log_owner(db, unseen), LogOwner::unproven);
+    }
+  }
+}
+
+// Another database's live log beside a closed file, the two made by the same steps: shown to be
+// another's by its frames where they contradict the file (the size its commits leave, the schema's
+// page), and otherwise found out by the file no longer reading whole through it. (A log that
+// rebuilds every page it touches the way this file's own would is told by neither: only the mark
+// tells that one.)
+TEST(LogOwner, AnotherDatabasesLogBesideAClosedFileIsToldFromItsFrames) {
+  struct Case {
+    const char* what;
+    int their_rows;
+    bool laid_out_apart;
+    std::string sql;
+    LogOwner owner;
+  };
+  const std::vector<Case> cases = {
+      {"a larger one, a record changed in place", 400, false, "UPDATE t_kept SET x = 'theirs' WHERE n = 3",
+       LogOwner::another},
+      {"a smaller one, a record changed in place", 10, false, "UPDATE t_kept SET x = 'theirs' WHERE n = 3",
+       LogOwner::another},
+      {"a larger one, records added", 400, false, more_rows, LogOwner::unproven},
+      {"one laid out apart, records added", 40, true, more_rows, LogOwner::unproven},
+      {"one laid out apart, a record changed in place", 40, true, "UPDATE t_kept SET x = 'theirs' WHERE n = 3",
+       LogOwner::another},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder;
+    const fs::path ours = folder / "Shop.vlk";
+    const fs::path theirs = folder / "Theirs" / "Shop.vlk";
+    fs::create_directory(theirs.parent_path());
+    make_shop(ours, 40);
+    make_shop(theirs, c.their_rows, c.laid_out_apart);
+    run_then_die(theirs, c.sql);
+    fs::copy_file(theirs.string() + "-wal", ours.string() + "-wal");
+    EXPECT_EQ(log_owner(ours, std::nullopt), c.owner);
+    if (c.owner == LogOwner::unproven) EXPECT_FALSE(reads_whole_through_log(ours));
+    EXPECT_TRUE(reads_whole_alone(ours)) << "the file itself is untouched by the looks";
+    EXPECT_EQ(bytes_of(ours.string() + "-wal"), bytes_of(theirs.string() + "-wal"));
+    fs::remove(ours.string() + "-wal");
+    fs::remove(ours.string() + "-shm");
+    EXPECT_EQ(rows_in(ours), 40);
+  }
 }
 
 }  // namespace log_owner_test
