@@ -158,6 +158,63 @@ TEST(OneWindowPerFile, ASecondNameOfTheFileIsRefusedAsASecondWindowIs) {
   EXPECT_EQ(**integrity, "ok");
 }
 
+// A program of an earlier release, or any other, holding the file through SQLite leaves no claim of
+// this release's on it, but SQLite's own lock, which every name of the file shares: a window on
+// another name of it is refused before it writes anything, and once that program lets go, the window
+// opens and keeps every record either wrote.
+TEST(OneWindowPerFile, AnotherProgramHoldingTheFileUnderAnotherNameKeepsTheWindowOut) {
+  TestFolder folder;
+  const fs::path first = folder / "a" / "g.vlk";
+  const LivedIn& lived = shop_at(first);
+  const fs::path second = folder / "b" / "g.vlk";
+  fs::create_directories(second.parent_path());
+  fs::create_hard_link(first, second);
+  int to_child[2];
+  int from_child[2];
+  ASSERT_EQ(::pipe(to_child), 0);
+  ASSERT_EQ(::pipe(from_child), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(to_child[1]);
+    ::close(from_child[0]);
+    // As an earlier release works: a connection in WAL mode, its log beside its own name.
+    auto c = core::db::Connection::open(first.native(), SQLITE_OPEN_READWRITE);
+    const bool wrote =
+        c && c->exec("PRAGMA journal_mode = WAL; CREATE TABLE t_earlier (x); INSERT INTO t_earlier VALUES (1)");
+    const char done = wrote ? 'w' : 'x';
+    velk::ignore(::write(from_child[1], &done, 1), "the parent fails the test without it");
+    char go = 0;
+    velk::ignore(::read(to_child[0], &go, 1), "the parent's word or its end");
+    ::_exit(0);  // closing checkpoints its log into the file, as that program's own close does
+  }
+  ::close(to_child[0]);
+  ::close(from_child[1]);
+  char wrote = 0;
+  ASSERT_EQ(::read(from_child[0], &wrote, 1), 1);
+  ASSERT_EQ(wrote, 'w');
+  auto refused = open_in_window({second, std::nullopt}, ann, core_engine_factory());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(key_of(refused.error()), "file.alreadyOpen");
+  EXPECT_FALSE(fs::exists(second.string() + "-wal")) << "the refused window wrote nothing beside its name";
+  const char go = 'g';
+  ASSERT_EQ(::write(to_child[1], &go, 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(to_child[1]);
+  ::close(from_child[0]);
+  auto opened = open_in_window({second, std::nullopt}, ann, core_engine_factory());
+  ASSERT_TRUE(opened) << window_error_text(opened.error());
+  ASSERT_TRUE(commits(*opened, lived, 1));
+  opened = std::unexpected(WindowError{window_error::NothingOpen{}});
+  EXPECT_EQ(records_at(first, lived), made_once().records + 1);
+  auto look = core::db::Connection::open(first.native(), SQLITE_OPEN_READONLY);
+  ASSERT_TRUE(look);
+  auto theirs = look->first_int64("SELECT count(*) FROM t_earlier");
+  ASSERT_TRUE(theirs && *theirs);
+  EXPECT_EQ(**theirs, 1);
+}
+
 // The ordinary day beside it: copies of the folder made while the window works (cp -a, rsync -a,
 // a backup through SQLite) are other files and open at once; a file moved away and back, a window
 // opened and closed quickly again and again, and a new database each open as usual.

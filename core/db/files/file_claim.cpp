@@ -43,6 +43,19 @@ int sqlite_descriptor(const Connection& holder, const struct stat& file) {
   return start.fd;
 }
 
+// Whether another program holds the file through SQLite, under any of its names: every connection
+// in WAL mode keeps a shared lock on SQLite's lock bytes of the file itself for as long as it is
+// open, which a program of any release leaves there, while its lock file and log lie beside the name
+// it opened. Asked as a classic lock, which never reports this process's own.
+bool sqlite_holds_it_elsewhere(int fd) {
+  struct ::flock probe{};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = 0x40000000;  // the pending byte, the reserved one and the 510 shared ones
+  probe.l_len = 512;
+  return ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
 }  // namespace
 
 velk::Expected<FileClaim, FileClaimRefused> FileClaim::take(const std::filesystem::path& database) {
@@ -63,6 +76,7 @@ velk::Expected<FileClaim, FileClaimRefused> FileClaim::take(const std::filesyste
     if (error == EAGAIN || error == EACCES) return std::unexpected(FileClaimRefused::held);
     return std::unexpected(FileClaimRefused::no_claim);
   }
+  if (sqlite_holds_it_elsewhere(fd)) return std::unexpected(FileClaimRefused::held);
   return FileClaim(std::move(*holder), file.st_dev, file.st_ino);
 }
 

@@ -13,7 +13,8 @@
 namespace velk::core::db {
 
 enum class FileClaimRefused {
-  held,      // another program, or another window of this one, holds the file
+  held,      // another program, or another window of this one, holds the file (a program of an
+             // earlier release, or any other through SQLite, by SQLite's own lock on it)
   no_claim,  // the file cannot be claimed here (it cannot be written, or is not SQLite's own file)
 };
 
