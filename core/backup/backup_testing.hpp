@@ -12,6 +12,7 @@
 
 #include "core/backup/backup_settings.hpp"
 #include "core/db/files/create_database.hpp"
+#include "core/db/files/file_ops.hpp"
 #include "core/db/files/open_database.hpp"
 #include "core/db/temp_folder_testing.hpp"
 
@@ -81,8 +82,11 @@ class MemoryStore : public OffsiteStore {
     calls.push_back("download " + key);
     auto found = objects.find(key);
     if (found == objects.end()) return std::unexpected(std::string("NoSuchKey"));
+    // As a real store places it: read-only, over any copy fetched before.
+    std::error_code ignored;
+    std::filesystem::remove(destination, ignored);
     write_file(destination, found->second.bytes);
-    return {};
+    return db::make_read_only(destination);
   }
   velk::Expected<std::vector<StoredObject>, std::string> list(const std::string& prefix) const override {
     std::lock_guard held(lock);
