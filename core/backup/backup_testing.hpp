@@ -48,6 +48,12 @@ inline void write_file(const std::filesystem::path& path, const std::string& tex
   out << text;
 }
 
+// A snapshot is read-only on the disk: a test that damages one, as someone who first made it
+// writable could, makes it writable first.
+inline void make_writable(const std::filesystem::path& file) {
+  std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+}
+
 // Objects kept in memory, with a log of the calls and failures to order.
 class MemoryStore : public OffsiteStore {
  public:

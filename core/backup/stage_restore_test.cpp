@@ -59,6 +59,7 @@ TEST_F(Staging, StagingWritesThePendingCopyAndTheMarkerBesideTheDatabase) {
 
 TEST_F(Staging, ADamagedPointIsRefusedBeforeAnyFileIsTouched) {
   const std::filesystem::path local = settings.folder / ("Shop-" + stamp + ".vlk");
+  testing::make_writable(local);
   run_sql(local, "CREATE TRIGGER _sys_spy AFTER UPDATE ON t_customers BEGIN DELETE FROM _sys_meta; END");
   auto staged = stage_restore(db, settings, stamp);
   ASSERT_FALSE(staged);
