@@ -44,13 +44,6 @@ class FlushingDescriptor {
   int fd_;
 };
 
-velk::Expected<void, std::string> flush_path(const std::filesystem::path& path, int flags) {
-  const FlushingDescriptor opened(path, flags);
-  if (opened.fd() < 0) return std::unexpected(file_ops_error(errno));
-  if (::fsync(opened.fd()) != 0) return std::unexpected(file_ops_error(errno));
-  return {};
-}
-
 std::filesystem::path folder_holding(const std::filesystem::path& path) {
   return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
@@ -71,10 +64,21 @@ velk::Expected<void, std::string> put_in_place(const std::filesystem::path& from
   return named;
 }
 
-velk::Expected<void, std::string> sync_file(const std::filesystem::path& path) { return flush_path(path, 0); }
+velk::Expected<void, std::string> sync_file(const std::filesystem::path& path) {
+  const FlushingDescriptor opened(path, 0);
+  if (opened.fd() < 0) return std::unexpected(file_ops_error(errno));
+  if (::fsync(opened.fd()) != 0) return std::unexpected(file_ops_error(errno));
+  return {};
+}
 
 velk::Expected<void, std::string> sync_folder_of(const std::filesystem::path& path) {
-  return flush_path(folder_holding(path), O_DIRECTORY);
+  const FlushingDescriptor opened(folder_holding(path), O_DIRECTORY);
+  if (opened.fd() < 0) return std::unexpected(file_ops_error(errno));
+  // Some file systems (shared folders of virtual machines, some network ones) have no flush of a
+  // folder at all and say so; there the entry is as lasting as that system makes it, which is no
+  // failure of this write.
+  if (::fsync(opened.fd()) != 0 && errno != EINVAL && errno != ENOTSUP) return std::unexpected(file_ops_error(errno));
+  return {};
 }
 
 velk::Expected<void, std::string> make_read_only(const std::filesystem::path& file) {

@@ -24,7 +24,8 @@ velk::Expected<void, std::string> put_in_place(const std::filesystem::path& from
                                                TakingName taking = TakingName::replacing,
                                                FolderFlush folder = FolderFlush::required);
 
-// Flushes a file's contents to the disk; the folder that names it, for a file moved or renamed.
+// Flushes a file's contents to the disk; the folder that names it, for a file moved or renamed (on
+// a file system that has no flush of folders, and says so, there is nothing to flush).
 velk::Expected<void, std::string> sync_file(const std::filesystem::path& path);
 velk::Expected<void, std::string> sync_folder_of(const std::filesystem::path& path);
 
