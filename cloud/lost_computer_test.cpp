@@ -180,6 +180,9 @@ TEST_F(LostComputer, TheOldCopiesAreListedApartAndRestoredAsANewFileOrIntoTheEmp
   auto written = b::restore_other_copy_as_new(db, settings, newest, again);
   ASSERT_TRUE(written) << b::backup_error_text(written.error());
   expect_the_old_database(again);
+  // From a read-only copy, a database to work in.
+  EXPECT_NE(std::filesystem::status(again).permissions() & std::filesystem::perms::owner_write,
+            std::filesystem::perms::none);
   EXPECT_EQ(b::live_database_id(again), old_id);
   b::BackupSettings recovered = settings_of(again);
   EXPECT_EQ(stamps_of(b::offsite_restore_points(again, recovered)),

@@ -121,8 +121,13 @@ TEST_F(OffsiteKill, AKillDuringTheUploadLeavesOnlyWholeCopiesAndTheNextRunSendsI
       const std::filesystem::path back = folder / "back.vlk";
       ASSERT_TRUE(s3->download(o.key, back)) << o.key;
       EXPECT_EQ(records(back), record_count) << o.key;
-      EXPECT_EQ(designs_of(back, lived), working) << o.key;
-      for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(back.string() + end);
+      // The fetched copy is read-only, as its snapshot was; a restore works in a copy of it.
+      const std::filesystem::path restored = folder / "restored.vlk";
+      ASSERT_TRUE(core::backup::copy_to_work_in(back, restored, db)) << o.key;
+      EXPECT_EQ(designs_of(restored, lived), working) << o.key;
+      for (const std::filesystem::path& file : {back, restored}) {
+        for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + end);
+      }
     }
   }
 

@@ -273,6 +273,11 @@ TEST(S3Faults, AGoodDownloadGoesThroughItsPartialFileIntoANewFolder) {
   TestFolder folder;
   ASSERT_TRUE(store->download(key, folder / "new" / "backup.vlk"));
   EXPECT_EQ(read_all(folder / "new" / "backup.vlk"), "the whole copy");
+  // A copy of a snapshot, read-only as the snapshot is.
+  namespace fs = std::filesystem;
+  EXPECT_EQ(fs::status(folder / "new" / "backup.vlk").permissions() &
+                (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write),
+            fs::perms::none);
   EXPECT_FALSE(std::filesystem::exists(folder / "new" / "backup.partial"));
   ASSERT_EQ(fake.seen().size(), 1u);
   EXPECT_EQ(fake.seen()[0].signature, "ok");

@@ -131,10 +131,13 @@ class S3Store final : public core::backup::OffsiteStore {
       }
     }
     if (fetched) {
-      velk::ignore(core::db::sync_file(partial),
-                   "the copy is checked whole before it is used, so one the disk lost is refused then");
-      std::filesystem::rename(partial, destination, ec);
-      if (ec) fetched = std::unexpected(final_failure(destination.string() + ": " + ec.message()));
+      // A copy of a snapshot, read-only as the snapshot was, and whole under its name. Its folder's
+      // flush is best effort: a name a power cut takes away only means the copy is fetched again.
+      auto placed = core::db::make_read_only(partial);
+      if (placed)
+        placed = core::db::put_in_place(partial, destination, core::db::TakingName::replacing,
+                                        core::db::FolderFlush::best_effort);
+      if (!placed) fetched = std::unexpected(final_failure(destination.string() + ": " + placed.error()));
     }
     if (!fetched) {
       std::filesystem::remove(partial, ec);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/db/files/file_ops.hpp"
 #include "core/value/text/utf8.hpp"
 #include "core/value/errors/file_place.hpp"
 #include "shell/random_source.hpp"
@@ -74,9 +75,11 @@ velk::Expected<void, std::string> write_text_beside(const fs::path& given, std::
     }
     written += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd.get()) != 0) return fail(errno);
   if (fd.release_and_close() != 0) return fail(errno);
-  if (::rename(part.c_str(), target.c_str()) != 0) return fail(errno);
+  if (auto placed = core::db::put_in_place(part, target); !placed) {
+    fs::remove(part, ec);
+    return std::unexpected(placed.error());
+  }
   return {};
 }
 

@@ -12,8 +12,9 @@ namespace velk::shell {
 
 inline constexpr std::uintmax_t template_size_limit = 5'242'880;  // 5 MiB
 
-// Writes the text beside the file (a new sibling in the same folder), flushes it to the disk
-// and renames it over the file, so a failed write never destroys the old content. A link is
+// Writes the text beside the file (a new sibling in the same folder) and puts it in place of the
+// file, flushed with its folder (`core::db::put_in_place`), so neither a failed write nor a power
+// cut destroys the old content. A link is
 // followed: the file it points to is replaced. The answer on failure is the system's reason.
 velk::Expected<void, std::string> write_text_beside(const std::filesystem::path& path, std::string_view text);
 

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "core/db/files/file_ops.hpp"
+
 namespace velk::app {
 namespace {
 
@@ -81,11 +83,9 @@ velk::Expected<void, std::string> write_beside_and_move(const std::filesystem::p
       p += n;
       left -= static_cast<std::size_t>(n);
     }
-    if (::fsync(out.fd()) != 0 || !out.close()) return failed(std::strerror(errno));
+    if (!out.close()) return failed(std::strerror(errno));
   }
-  std::error_code ec;
-  std::filesystem::rename(sibling, file, ec);
-  if (ec) return failed(ec.message());
+  if (auto placed = core::db::put_in_place(sibling, file); !placed) return failed(placed.error());
   return {};
 }
 

@@ -17,8 +17,9 @@ std::optional<std::string> read_app_data_file(const std::filesystem::path& file)
 // ("json.tmp" for recent.json.tmp, "json.part" for link-kinds.json.part).
 std::filesystem::path sibling_file(const std::filesystem::path& file, std::string_view temp_extension);
 
-// Writes `text` to the sibling (created or truncated), flushes it and moves it over `file`, whose
-// folder must exist; on failure the sibling is removed and the error is the system's reason.
+// Writes `text` to the sibling (created or truncated) and puts it in place of `file`, flushed with
+// its folder (`core::db::put_in_place`); the folder must exist. On failure the sibling is removed and
+// the error is the system's reason.
 velk::Expected<void, std::string> write_beside_and_move(const std::filesystem::path& file,
                                                         std::string_view temp_extension, std::string_view text);
 

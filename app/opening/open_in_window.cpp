@@ -135,8 +135,6 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
     // making these: what killed runs left half-made is removed by its exact names.
     velk::ignore(core::db::remove_killed_work_files(path),
                  "leftovers that cannot be removed now are removed at the next opening");
-    velk::ignore(core::backup::remove_backup_leftovers(path, core::backup::backup_folder_for(path)),
-                 "leftovers that cannot be removed now are removed at the next opening");
     // A run killed after its file left the path, or another file copied or moved over it since,
     // leaves that file's log and shared memory here, and SQLite would replay them onto whatever file
     // lies here now. The lock file keeps the mark the last window's engine kept of its log: a log
@@ -178,6 +176,14 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
   auto id = core::db::read_database_id(db->connection);
   if (!id) return std::unexpected(core_error(id.error()));
   report.database_id = *id;
+  // The backups of this file start below, so until then no snapshot of it is in the making: what a
+  // killed run left in its backups folder goes, every unfinished copy the file's id does not say is
+  // another database's, whenever the run was cut.
+  if (!read_only) {
+    velk::ignore(core::backup::remove_backup_leftovers(path, core::backup::backup_folder_for(path),
+                                                       report.database_id.value_or("")),
+                 "leftovers that cannot be removed now are removed at the next opening");
+  }
   report.backups = core::backup::backup_folder_for(path);
   // A file put back by a staged restore carries the moment its backup was taken; the desks that
   // connect again are told it.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/opening/open_in_window.hpp"
+#include "core/backup/take_snapshot.hpp"
 #include "core/db/formats/program_version.hpp"
 #include "core/db/sqlite/connection.hpp"
 #include "core/db/files/create_database.hpp"
@@ -118,7 +119,14 @@ TEST(ReadOnlyOpening, ARestorePointOpensForLookingAndStaysAsItWas) {
   const fs::path fetched = backups / "Shop-fetched-20260101-110000.vlk";
   fs::copy_file(db, point);
   fs::copy_file(db, fetched);
-  for (const fs::path& file : {point, fetched}) {
+  // And one as the program takes it, read-only on the disk.
+  auto snapshot = core::backup::take_snapshot(db, core::backup::default_backup_settings(db), {});
+  ASSERT_TRUE(snapshot);
+  const fs::path taken = std::get<core::backup::snapshot_outcome::Taken>(snapshot->kind).path;
+  ASSERT_EQ(fs::status(taken).permissions() & fs::perms::owner_write, fs::perms::none);
+  std::vector<std::string> names{point.filename().string(), fetched.filename().string(), taken.filename().string()};
+  std::sort(names.begin(), names.end());
+  for (const fs::path& file : {point, fetched, taken}) {
     SCOPED_TRACE(file.filename().string());
     const auto bytes = fs::file_size(file);
     {
@@ -133,7 +141,7 @@ TEST(ReadOnlyOpening, ARestorePointOpensForLookingAndStaysAsItWas) {
     std::vector<std::string> inside;
     for (const auto& entry : fs::directory_iterator(backups)) inside.push_back(entry.path().filename().string());
     std::sort(inside.begin(), inside.end());
-    EXPECT_EQ(inside, (std::vector<std::string>{point.filename().string(), fetched.filename().string()}));
+    EXPECT_EQ(inside, names);
   }
   // The same name beside no backups folder of its stem is a database to work in.
   const fs::path elsewhere = folder / "Shop-20260101-100000.vlk";
@@ -172,15 +180,20 @@ TEST(LeftoversAtOpening, WhatKilledRunsLeftIsSweptAndNothingElse) {
   const std::string hex = "00112233445566ff";
   const fs::path left[] = {folder / (".Shop.vlk.creating-" + hex), folder / (".Shop.v18.backup.vlk.part-" + hex),
                            folder / "Shop.vlk.restore-pending",
-                           folder / "Shop Backups" / "Shop-20240101-090000.vlk.unfinished-journal"};
+                           folder / "Shop Backups" / "Shop-20240101-090000.vlk.unfinished-journal",
+                           folder / "Shop Backups" / "Shop-20240101-090000.vlk.unfinished"};
   const fs::path kept[] = {folder / (".Other.vlk.creating-" + hex), folder / "Shop Backups" / "notes.txt"};
-  fs::create_directories(folder / "Shop Backups");
+  // A finished snapshot is no leftover.
+  auto snapshot = core::backup::take_snapshot(db, core::backup::default_backup_settings(db), {});
+  ASSERT_TRUE(snapshot);
+  const fs::path taken = std::get<core::backup::snapshot_outcome::Taken>(snapshot->kind).path;
   for (const fs::path& p : left) std::ofstream(p) << "half";
   for (const fs::path& p : kept) std::ofstream(p) << "theirs";
   auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
   ASSERT_TRUE(opened) << window_error_text(opened.error());
   for (const fs::path& p : left) EXPECT_FALSE(fs::exists(p)) << p;
   for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+  EXPECT_TRUE(fs::exists(taken));
 }
 
 // A create killed before its file took the name leaves only the half-made file and its journal:

@@ -2,6 +2,8 @@
 // backups folder.
 #include "core/backup/backup_leftovers.hpp"
 
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -9,6 +11,7 @@
 #include "core/backup/backup_settings.hpp"
 #include "core/backup/restore_marker.hpp"
 #include "core/backup/snapshot_entry.hpp"
+#include "core/backup/snapshot_files.hpp"
 
 namespace velk::core::backup {
 namespace {
@@ -21,23 +24,28 @@ bool remove_plain_file(const std::filesystem::path& file, std::vector<std::files
   return true;
 }
 
-// "<stem>-<stamp>.vlk.unfinished" followed by one SQLite side file ending.
-bool is_unfinished_side_file(const std::string& name, const std::string& prefix) {
+// The unfinished copy a name of the folder is, or is a SQLite side file of: "<stem>-<stamp>.vlk.unfinished"
+// with none or one of "-journal", "-wal" and "-shm" after it; none for any other name.
+std::optional<std::string> unfinished_copy_named(const std::string& name, const std::string& prefix) {
   constexpr std::string_view unfinished = ".vlk.unfinished";
+  std::string copy = name;
   for (std::string_view side : {"-journal", "-wal", "-shm"}) {
-    if (!name.ends_with(side)) continue;
-    const std::string copy = name.substr(0, name.size() - side.size());
-    if (!copy.ends_with(unfinished) || !copy.starts_with(prefix)) return false;
-    const std::string snapshot = copy.substr(0, copy.size() - (unfinished.size() - 4));
-    return snapshot_from_entry(prefix, StoreEntry{snapshot, 0}).has_value();
+    if (copy.ends_with(side)) {
+      copy.resize(copy.size() - side.size());
+      break;
+    }
   }
-  return false;
+  if (!copy.ends_with(unfinished) || !copy.starts_with(prefix)) return std::nullopt;
+  const std::string snapshot = copy.substr(0, copy.size() - (unfinished.size() - 4));
+  if (!snapshot_from_entry(prefix, StoreEntry{snapshot, 0})) return std::nullopt;
+  return copy;
 }
 
 }  // namespace
 
 std::vector<std::filesystem::path> remove_backup_leftovers(const std::filesystem::path& database,
-                                                           const std::filesystem::path& folder) {
+                                                           const std::filesystem::path& folder,
+                                                           std::string_view database_id) {
   std::vector<std::filesystem::path> removed;
   std::error_code ec;
   // The marker is written last, after the copy is on the disk, so one that does not read was cut
@@ -47,12 +55,21 @@ std::vector<std::filesystem::path> remove_backup_leftovers(const std::filesystem
       remove_plain_file(restore_marker_path(database), removed);
   }
   const std::string prefix = database_stem(database) + "-";
+  std::map<std::string, std::vector<std::filesystem::path>> unfinished;
   std::filesystem::directory_iterator it(folder, ec);
   if (ec) return removed;
   for (std::size_t seen = 0; it != std::filesystem::directory_iterator() && seen < 100000; it.increment(ec), ++seen) {
     if (ec) break;
-    const std::string name = it->path().filename().string();
-    if (is_unfinished_side_file(name, prefix)) remove_plain_file(it->path(), removed);
+    if (auto copy = unfinished_copy_named(it->path().filename().string(), prefix))
+      unfinished[*copy].push_back(it->path());
+  }
+  // With the database claimed no run of ours is copying it, at whatever moment the last one was
+  // killed: every unfinished copy of it goes, with its side files. One that holds another
+  // database's id is that database's (a file of the same stem beside this one, open in a window of
+  // its own), and may be in the making.
+  for (const auto& [copy, files] : unfinished) {
+    if (!snapshot_is_own(folder / copy, database_id)) continue;
+    for (const std::filesystem::path& file : files) remove_plain_file(file, removed);
   }
   return removed;
 }

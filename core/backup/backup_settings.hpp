@@ -37,6 +37,8 @@ class OffsiteStore {
   // Stores the file under the key with the tags it has (a tag that is missing or empty is not sent).
   virtual velk::Expected<void, std::string> upload(const std::string& key, const std::filesystem::path& file,
                                                    const CopyTags& tags) const = 0;
+  // Fetches the object to `destination`, a copy of a snapshot: read-only, as the snapshot is, and
+  // only ever whole under that name, before and after a power cut.
   virtual velk::Expected<void, std::string> download(const std::string& key,
                                                      const std::filesystem::path& destination) const = 0;
   // Every object whose key begins with the prefix, in key order.

@@ -12,6 +12,7 @@
 
 #include "core/backup/backup_settings.hpp"
 #include "core/db/files/create_database.hpp"
+#include "core/db/files/file_ops.hpp"
 #include "core/db/files/open_database.hpp"
 #include "core/db/temp_folder_testing.hpp"
 
@@ -45,6 +46,12 @@ inline void run_sql(const std::filesystem::path& path, const std::string& sql) {
 inline void write_file(const std::filesystem::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
+}
+
+// A snapshot is read-only on the disk: a test that damages one, as someone who first made it
+// writable could, makes it writable first.
+inline void make_writable(const std::filesystem::path& file) {
+  std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }
 
 // Objects kept in memory, with a log of the calls and failures to order.
@@ -81,8 +88,11 @@ class MemoryStore : public OffsiteStore {
     calls.push_back("download " + key);
     auto found = objects.find(key);
     if (found == objects.end()) return std::unexpected(std::string("NoSuchKey"));
+    // As a real store places it: read-only, over any copy fetched before.
+    std::error_code ignored;
+    std::filesystem::remove(destination, ignored);
     write_file(destination, found->second.bytes);
-    return {};
+    return db::make_read_only(destination);
   }
   velk::Expected<std::vector<StoredObject>, std::string> list(const std::string& prefix) const override {
     std::lock_guard held(lock);

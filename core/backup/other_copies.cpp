@@ -162,26 +162,22 @@ velk::Expected<std::filesystem::path, BackupError> restore_other_copy_as_new(con
   }
   const std::filesystem::path work = db::work_sibling(target, "restoring");
   std::error_code ec;
-  std::filesystem::copy_file(examined->file, work, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) {
+  if (auto copied = copy_to_work_in(examined->file, work, database); !copied) {
     std::filesystem::remove(work, ec);
-    return std::unexpected(BackupError::io(target.string() + ": " + ec.message()));
+    return std::unexpected(BackupError::io(target.string() + ": " + copied.error()));
   }
   // Whole on the disk before it takes its name, and never put over a file that came there meanwhile.
-  if (auto synced = db::sync_file(work); !synced) {
+  if (auto moved = db::put_in_place(work, target, db::TakingName::only_where_free); !moved) {
+    // Where only the folder's flush failed, the file has its name: it is no one else's.
+    const bool named = !db::anything_at(work);
     std::filesystem::remove(work, ec);
-    return std::unexpected(BackupError::io(target.string() + ": " + synced.error()));
-  }
-  if (auto moved = db::rename_no_replace(work, target); !moved) {
-    std::filesystem::remove(work, ec);
-    if (db::anything_at(target)) {
+    if (!named && db::anything_at(target)) {
       return std::unexpected(
           BackupError::refusal(fmt::format("{} is already there, so nothing was written over it", target.string()),
                                value::Said{"backup.newFileThere", {{"path", target.string()}}}));
     }
     return std::unexpected(BackupError::io(target.string() + ": " + moved.error()));
   }
-  db::sync_parent_folder(target);
   velk::ignore(remove_fetched_copies(settings, database),
                "the copy is written; fetched copies left behind are removed with the next restore's leftovers");
   return target;

@@ -110,6 +110,8 @@ velk::Expected<void, BackupError> write_restore_marker(const std::filesystem::pa
   }
   if (auto synced = sync_file(marker); !synced)
     return std::unexpected(BackupError::io(marker.string() + ": " + synced.error()));
+  if (auto named = sync_folder_of(marker); !named)
+    return std::unexpected(BackupError::io(marker.string() + ": " + named.error()));
   return {};
 }
 
@@ -133,7 +135,9 @@ velk::Expected<void, BackupError> move_with_companions(const std::filesystem::pa
     }
     moved.push_back(companion);
   }
-  sync_parent_folder(to);
+  // The moves are on the disk before anything goes on as if they were.
+  if (auto named = sync_folder_of(to); !named)
+    return std::unexpected(BackupError::io(to.string() + ": " + named.error()));
   return {};
 }
 
@@ -199,11 +203,13 @@ velk::Expected<std::optional<RestoreOutcome>, BackupError> complete_pending_rest
   }
   const bool replaced_kept = file_is_there(marker->replaced);
   if (file_is_there(marker->pending)) {
-    std::error_code ec;
-    std::filesystem::rename(marker->pending, database, ec);
-    if (ec) return std::unexpected(BackupError::io(marker->pending.string() + ": " + ec.message()));
+    if (auto placed = put_in_place(marker->pending, database); !placed)
+      return std::unexpected(BackupError::io(marker->pending.string() + ": " + placed.error()));
+    // A log left at the path must be gone for good before the restored file is opened, or a power
+    // cut could bring it back to be replayed into it.
     remove_companions(database);
-    sync_parent_folder(database);
+    if (auto named = sync_folder_of(database); !named)
+      return std::unexpected(BackupError::io(database.string() + ": " + named.error()));
   }
   bool other_database = false;
   if (file_is_there(database) && replaced_kept) {

@@ -215,6 +215,7 @@ TEST_F(Points, AnotherDatabasesCopiesOfTheSameNameAreNoRestorePointsOfThisOne) {
 TEST_F(Points, ACopyWithAForeignTriggerCannotBeRestored) {
   // A bucket others can write may hold a file that would run code of theirs in the live file.
   const std::filesystem::path local = snapshot("20260101-100000");
+  testing::make_writable(local);
   run_sql(local, "CREATE TRIGGER _sys_spy AFTER UPDATE ON t_customers BEGIN DELETE FROM _sys_meta; END");
   auto examined = examine_restore_point(db, settings, "20260101-100000");
   ASSERT_TRUE(examined);
@@ -226,6 +227,7 @@ TEST_F(Points, ACopyWithAForeignTriggerCannotBeRestored) {
 TEST_F(Points, ADamagedFileExaminesAsAnErrorOrDamaged) {
   const std::filesystem::path local = snapshot("20260101-100000");
   // Overwrite the middle of the file: SQLite finds the damage.
+  testing::make_writable(local);
   std::filesystem::resize_file(local, std::filesystem::file_size(local) / 2);
   auto examined = examine_restore_point(db, settings, "20260101-100000");
   if (examined) {

@@ -138,6 +138,24 @@ velk::Expected<std::vector<std::filesystem::path>, BackupError> prune_snapshots(
   return removed;
 }
 
+velk::Expected<void, std::string> copy_to_work_in(const std::filesystem::path& snapshot,
+                                                  const std::filesystem::path& to, const std::filesystem::path& like) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::copy_file(snapshot, to, fs::copy_options::overwrite_existing, ec);
+  if (ec) return std::unexpected(ec.message());
+  // The copy took the snapshot's read-only mode; a database is written in, and one put in another's
+  // place is read and written by those who could the one it replaces.
+  const fs::file_status live = fs::status(like, ec);
+  const fs::perms mode =
+      !ec && fs::is_regular_file(live)
+          ? (live.permissions() & fs::perms::all) | fs::perms::owner_read | fs::perms::owner_write
+          : fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(to, mode, fs::perm_options::replace, ec);
+  if (ec) return std::unexpected(ec.message());
+  return {};
+}
+
 void remove_unfinished_copies(const std::filesystem::path& folder, std::string_view stem) {
   const std::string prefix = std::string(stem) + "-";
   each_entry(folder, [&](const std::filesystem::directory_entry& entry, const std::string& name) {

@@ -58,6 +58,12 @@ velk::Expected<std::vector<std::filesystem::path>, BackupError> prune_snapshots(
                                                                                 std::uint64_t keep_days,
                                                                                 std::string_view database_id = {});
 
+// Copies a snapshot to `to`, to be worked in as a database: the snapshot is read-only on the disk,
+// and the copy takes the mode of the database file `like` (with its owner's writing) when that is
+// there, else 0644. The failure is the system's text.
+velk::Expected<void, std::string> copy_to_work_in(const std::filesystem::path& snapshot,
+                                                  const std::filesystem::path& to, const std::filesystem::path& like);
+
 // Deletes the copies an interrupted run left under their unfinished names; failures ignored.
 void remove_unfinished_copies(const std::filesystem::path& folder, std::string_view stem);
 

@@ -64,8 +64,8 @@ velk::Expected<PendingRestore, BackupError> stage_examined(const std::filesystem
 
   std::error_code ec;
   std::filesystem::remove(pending, ec);
-  std::filesystem::copy_file(file, pending, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) return std::unexpected(BackupError::io(pending.string() + ": " + ec.message()));
+  if (auto copied = copy_to_work_in(file, pending, database); !copied)
+    return std::unexpected(BackupError::io(pending.string() + ": " + copied.error()));
   // A snapshot is kept in the rollback journal's mode, to be one file in the backups folder; the
   // copy that becomes the database takes the write-ahead log's, as the database it replaces had.
   if (auto logged = to_write_ahead_log(pending); !logged) return std::unexpected(logged.error());

@@ -9,6 +9,7 @@
 #include "core/backup/restore_marker.hpp"
 #include "core/backup/snapshot_check.hpp"
 #include "core/backup/take_snapshot.hpp"
+#include "core/db/places/read_only_place.hpp"
 #include "core/db/system_tables/meta.hpp"
 #include "core/db/files/kill_child_testing.hpp"
 
@@ -58,6 +59,7 @@ TEST_F(Staging, StagingWritesThePendingCopyAndTheMarkerBesideTheDatabase) {
 
 TEST_F(Staging, ADamagedPointIsRefusedBeforeAnyFileIsTouched) {
   const std::filesystem::path local = settings.folder / ("Shop-" + stamp + ".vlk");
+  testing::make_writable(local);
   run_sql(local, "CREATE TRIGGER _sys_spy AFTER UPDATE ON t_customers BEGIN DELETE FROM _sys_meta; END");
   auto staged = stage_restore(db, settings, stamp);
   ASSERT_FALSE(staged);
@@ -83,6 +85,32 @@ TEST_F(Staging, OpeningAfterStagingPutsTheSnapshotInPlaceAndKeepsTheFormerFile) 
   EXPECT_TRUE(std::filesystem::exists(staged->replaced.string() + "-wal"));
   EXPECT_FALSE(std::filesystem::exists(restore_marker_path(db)));
   EXPECT_TRUE(is_replaced_copy(staged->replaced));
+}
+
+// A snapshot is read-only on the disk; the file a restore puts in the database's place is one to work
+// in, with the mode the database had (here one shared with its group).
+TEST_F(Staging, ARestoreFromAReadOnlySnapshotGivesADatabaseToWorkIn) {
+  namespace fs = std::filesystem;
+  const fs::path point = settings.folder / ("Shop-" + stamp + ".vlk");
+  EXPECT_EQ(
+      fs::status(point).permissions() & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write),
+      fs::perms::none);
+  const fs::perms shared =
+      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write;
+  fs::permissions(db, shared);
+  auto staged = stage_restore(db, settings, stamp);
+  ASSERT_TRUE(staged) << backup_error_text(staged.error());
+  EXPECT_EQ(fs::status(staged->pending).permissions() & fs::perms::all, shared);
+  run_sql(db, "DELETE FROM t_customers");
+  auto done = complete_pending_restore(db);
+  ASSERT_TRUE(done) << backup_error_text(done.error());
+  EXPECT_EQ(fs::status(db).permissions() & fs::perms::all, shared);
+  EXPECT_FALSE(db::is_read_only_place(db));
+  run_sql(db, "INSERT INTO t_customers (\"_id\", name, visits) VALUES (4, 'Di', 2)");
+  EXPECT_EQ(records(db), 4);
+  // The point itself is as it was: read-only, and still a point to restore from.
+  EXPECT_EQ(fs::status(point).permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_EQ(records(point), 3);
 }
 
 // The marker names its files relative to the database: a copy of the whole folder, opened, finishes

@@ -229,16 +229,16 @@ velk::Expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem
     outcome.kind = snapshot_outcome::NotKept{*bad};
     return outcome;
   }
-  // Only a checked copy that is on the disk takes the snapshot's name.
-  if (auto synced = sync_file(unfinished); !synced) {
+  // A finished snapshot is read-only on the disk, so that nothing opens it for writing by mistake,
+  // and only a checked copy that is on the disk takes the snapshot's name.
+  if (auto sealed = make_read_only(unfinished); !sealed) {
     remove_database_files(unfinished);
-    return std::unexpected(BackupError::io(unfinished.string() + ": " + synced.error()));
+    return std::unexpected(BackupError::io(unfinished.string() + ": " + sealed.error()));
   }
-  if (auto moved = rename_no_replace(unfinished, *candidate); !moved) {
+  if (auto moved = put_in_place(unfinished, *candidate, TakingName::only_where_free); !moved) {
     remove_database_files(unfinished);
     return std::unexpected(BackupError::io(candidate->string() + ": " + moved.error()));
   }
-  sync_parent_folder(*candidate);
 
   const std::string id = database_id && *database_id ? **database_id : std::string();
   auto pruned = prune_snapshots(settings.folder, stem, settings.keep_recent, settings.keep_days, id);

@@ -66,6 +66,29 @@ TEST_F(Snapshots, ATakenSnapshotIsNamedStampedAndCarriesWhereItCameFrom) {
   EXPECT_EQ(count_all_records(copy->connection).value(), 3);
 }
 
+// A finished snapshot is read-only on the disk, and everything that reads it, lists it or thins the
+// copies works on it as before.
+TEST_F(Snapshots, AFinishedSnapshotIsReadOnlyAndRetentionStillPrunesIt) {
+  namespace fs = std::filesystem;
+  const auto writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  const SnapshotOutcome first = run();
+  const auto* taken = std::get_if<snapshot_outcome::Taken>(&first.kind);
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(fs::status(taken->path).permissions() & writable, fs::perms::none);
+  EXPECT_NE(fs::status(taken->path).permissions() & fs::perms::owner_read, fs::perms::none);
+  EXPECT_EQ(verify_snapshot(taken->path), std::nullopt);
+  const fs::path oldest = taken->path;
+
+  run_sql(db, "INSERT INTO t_customers (\"_id\", name, visits) VALUES (4, 'Di', 2)");
+  const SnapshotOutcome second = run();
+  ASSERT_TRUE(std::holds_alternative<snapshot_outcome::Taken>(second.kind));
+  auto pruned = prune_snapshots(settings.folder, "Shop", 1, 0);
+  ASSERT_TRUE(pruned) << backup_error_text(pruned.error());
+  EXPECT_EQ(*pruned, std::vector<fs::path>{oldest});
+  EXPECT_FALSE(fs::exists(oldest));
+  ASSERT_EQ(list_snapshots(settings.folder, "Shop").size(), 1u);
+}
+
 // Each snapshot is one file in the rollback journal's mode, so reading it afterwards, as the status,
 // the restore list and the next run do with read-only connections, leaves nothing beside it.
 TEST_F(Snapshots, ASnapshotIsOneStandaloneFileThatItsReadingsLeaveAlone) {

@@ -29,7 +29,8 @@ std::optional<std::string> host_fingerprint(const std::filesystem::path& databas
 // The fingerprint of certificate bytes.
 std::string certificate_fingerprint(std::string_view der);
 
-// Makes the folder private to this account (0700) and writes `text` through a 0600 temporary.
+// Makes the folder private to this account (0700) and writes `text` through a 0600 temporary put in
+// place of the file with its folder flushed (`core::db::put_in_place`): the old file or the new one.
 velk::Expected<void, NetError> make_private_folder(const std::filesystem::path& folder);
 velk::Expected<void, NetError> write_private_file(const std::filesystem::path& file, std::string_view text);
 

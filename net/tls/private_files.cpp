@@ -7,6 +7,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/db/files/file_ops.hpp"
 #include "net/tls/identity.hpp"
 
 namespace velk::net {
@@ -44,12 +45,14 @@ velk::Expected<void, NetError> write_private_file(const std::filesystem::path& f
     }
     done += static_cast<std::size_t>(n);
   }
-  if (failed == 0 && ::fsync(fd) != 0) failed = errno;
   if (::close(fd) != 0 && failed == 0) failed = errno;
-  if (failed == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) failed = errno;
   if (failed != 0) {
     ::unlink(temporary.c_str());
     return std::unexpected(io_error(file, failed));
+  }
+  if (auto placed = core::db::put_in_place(temporary, file); !placed) {
+    ::unlink(temporary.c_str());
+    return std::unexpected(NetError::io(file.string() + ": " + placed.error()));
   }
   return {};
 }

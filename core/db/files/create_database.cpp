@@ -58,7 +58,7 @@ velk::Expected<Database, CoreError> create_database_file(const std::filesystem::
     remove_database_files(work);
     return std::unexpected(built.error());
   }
-  if (auto moved = rename_no_replace(work, path); !moved) {
+  if (auto moved = put_in_place(work, path, TakingName::only_where_free); !moved) {
     remove_database_files(work);
     return std::unexpected(errors::CannotOpen{path, moved.error()});
   }

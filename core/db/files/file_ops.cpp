@@ -13,37 +13,80 @@
 
 namespace velk::core::db {
 
+namespace {
+
+std::string file_ops_error(int error) { return std::string(std::strerror(error)); }
+
+// Moves `from` to `to` only when nothing exists at `to`.
 velk::Expected<void, std::string> rename_no_replace(const std::filesystem::path& from,
                                                     const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    sync_parent_folder(to);
-    return {};
-  }
-  if (errno != EINVAL && errno != ENOSYS) return std::unexpected(std::string(std::strerror(errno)));
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return std::unexpected(file_ops_error(errno));
   // File systems without RENAME_NOREPLACE: a hard link fails when the name is taken.
-  if (::link(from.c_str(), to.c_str()) != 0) return std::unexpected(std::string(std::strerror(errno)));
+  if (::link(from.c_str(), to.c_str()) != 0) return std::unexpected(file_ops_error(errno));
   ::unlink(from.c_str());
-  sync_parent_folder(to);
   return {};
+}
+
+// A descriptor opened for reading only, closed on every road out.
+class FlushingDescriptor {
+ public:
+  explicit FlushingDescriptor(const std::filesystem::path& path, int flags)
+      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags)) {}
+  FlushingDescriptor(const FlushingDescriptor&) = delete;
+  FlushingDescriptor& operator=(const FlushingDescriptor&) = delete;
+  ~FlushingDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::filesystem::path folder_holding(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+}  // namespace
+
+velk::Expected<void, std::string> put_in_place(const std::filesystem::path& from, const std::filesystem::path& to,
+                                               TakingName taking, FolderFlush folder) {
+  // The contents first: a name that reached the disk before them would name a torn file.
+  if (auto synced = sync_file(from); !synced) return synced;
+  if (taking == TakingName::only_where_free) {
+    if (auto moved = rename_no_replace(from, to); !moved) return moved;
+  } else if (::rename(from.c_str(), to.c_str()) != 0) {
+    return std::unexpected(file_ops_error(errno));
+  }
+  auto named = sync_folder_of(to);
+  if (!named && folder == FolderFlush::best_effort) return {};
+  return named;
 }
 
 velk::Expected<void, std::string> sync_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
-  const int rc = ::fsync(fd);
-  const int error = errno;
-  ::close(fd);
-  if (rc != 0) return std::unexpected(std::string(std::strerror(error)));
+  const FlushingDescriptor opened(path, 0);
+  if (opened.fd() < 0) return std::unexpected(file_ops_error(errno));
+  if (::fsync(opened.fd()) != 0) return std::unexpected(file_ops_error(errno));
   return {};
 }
 
-void sync_parent_folder(const std::filesystem::path& path) {
-  std::filesystem::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+velk::Expected<void, std::string> sync_folder_of(const std::filesystem::path& path) {
+  const FlushingDescriptor opened(folder_holding(path), O_DIRECTORY);
+  if (opened.fd() < 0) return std::unexpected(file_ops_error(errno));
+  // Some file systems (shared folders of virtual machines, some network ones) have no flush of a
+  // folder at all and say so; there the entry is as lasting as that system makes it, which is no
+  // failure of this write.
+  if (::fsync(opened.fd()) != 0 && errno != EINVAL && errno != ENOTSUP) return std::unexpected(file_ops_error(errno));
+  return {};
+}
+
+velk::Expected<void, std::string> make_read_only(const std::filesystem::path& file) {
+  struct stat folder{};
+  if (::stat(folder_holding(file).c_str(), &folder) != 0) return std::unexpected(file_ops_error(errno));
+  const bool private_folder = (folder.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+  if (::chmod(file.c_str(), private_folder ? 0400 : 0444) != 0) return std::unexpected(file_ops_error(errno));
+  return {};
 }
 
 std::filesystem::path work_sibling(const std::filesystem::path& path, std::string_view purpose) {

@@ -9,12 +9,29 @@
 
 namespace velk::core::db {
 
-// Moves `from` to `to` only when nothing exists at `to`; the failure is the system's text.
-velk::Expected<void, std::string> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+// Whether a finished file takes its name over a file already there, or only where nothing is.
+enum class TakingName { replacing, only_where_free };
 
-// Flushes a file's contents, then the folder entry that names it, to the disk.
+// Whether a failed flush of the folder fails the move. Best effort suits a copy that is fetched
+// again: once it has its name it is whole, and a power cut can only take the name away.
+enum class FolderFlush { required, best_effort };
+
+// Puts the finished file `from` in place as `to`: its contents are flushed to the disk, it takes
+// the name, and the folder that now names it is flushed too, so that after a power cut `to` holds
+// the old file or the new one, whole. A failure is the system's text; `from` is still there when
+// the file did not take the name, and the caller removes it.
+velk::Expected<void, std::string> put_in_place(const std::filesystem::path& from, const std::filesystem::path& to,
+                                               TakingName taking = TakingName::replacing,
+                                               FolderFlush folder = FolderFlush::required);
+
+// Flushes a file's contents to the disk; the folder that names it, for a file moved or renamed (on
+// a file system that has no flush of folders, and says so, there is nothing to flush).
 velk::Expected<void, std::string> sync_file(const std::filesystem::path& path);
-void sync_parent_folder(const std::filesystem::path& path);
+velk::Expected<void, std::string> sync_folder_of(const std::filesystem::path& path);
+
+// Marks a finished copy read-only, so that no program opens it for writing by mistake: readable
+// by all (0444), or by its owner alone (0400) when its folder lets no one else in.
+velk::Expected<void, std::string> make_read_only(const std::filesystem::path& file);
 
 // A sibling of `path` for work in progress: the same folder, a hidden name with `purpose`
 // and 16 random hexadecimal digits, so two runs never share one.

@@ -180,8 +180,7 @@ velk::Expected<void, std::string> set_aside_copy(const Connection& db, const std
     remove_database_files(partial);
     return std::unexpected(sqlite_error_text(vacuumed.error()));
   }
-  auto synced = sync_file(partial);
-  auto moved = synced ? rename_no_replace(partial, copy) : synced;
+  auto moved = put_in_place(partial, copy, TakingName::only_where_free);
   if (!moved) remove_database_files(partial);
   return moved;
 }
