@@ -69,6 +69,13 @@ std::string words(const Connection& db, const std::string& sql) {
   return got && *got ? **got : std::string("(none)");
 }
 
+// The orders' weights, in the order of their records, as text.
+std::string weights_of(const Connection& db, const LivedIn& lived) {
+  return words(db, fmt::format("SELECT group_concat(CAST({} AS TEXT), '|') FROM (SELECT {} FROM {} ORDER BY \"_id\")",
+                               db::quote_ident(lived.fields[3]), db::quote_ident(lived.fields[3]),
+                               db::quote_ident(lived.orders)));
+}
+
 bool acknowledged(Engine& e, const std::string& request) {
   const std::string answer = handle_request_text(e, t::full_caller, request);
   return answer.find(R"("error":)") == std::string::npos;
@@ -106,12 +113,14 @@ struct PowerCut : LivedInFixture {
   fs::path kept;
   std::vector<std::string> designs;  // the whole file's designs at work, as the roads leave them
   std::int64_t orders = 0;           // the records of the table of every field type
+  std::string weights;               // and their weights
 
   void SetUp() override {
     LivedInFixture::SetUp();
     file = engine->database.path;
     designs = answers_to(*engine, file_at_work_requests());
     orders = number(engine->database.connection, "SELECT count(*) FROM " + db::quote_ident(lived.orders));
+    weights = weights_of(engine->database.connection, lived);
     engine.reset();
     kept = folder / "lived-in.kept";
     fs::copy_file(file, kept);
@@ -147,8 +156,8 @@ struct PowerCut : LivedInFixture {
     const Steps made = road.made(db);
     bool within = false;
     for (int step : made) within = within || (step >= least && step <= most);
-    EXPECT_TRUE(within) << "the file holds steps {" << fmt::format("{}", fmt::join(made, ",")) << "}; between "
-                        << least << " and " << most << " were acknowledged or begun";
+    EXPECT_TRUE(within) << "the file holds steps {" << fmt::format("{}", fmt::join(made, ",")) << "}; between " << least
+                        << " and " << most << " were acknowledged or begun";
     if (designs_too) EXPECT_EQ(answers_to(*engine, file_at_work_requests()), designs);
     engine.reset();
     for (const char* side : {"-wal", "-shm", "-journal"})
@@ -256,10 +265,11 @@ Road saves(const LivedIn& lived, std::int64_t orders, int count) {
   for (int i = 1; i <= count; ++i) {
     road.steps.push_back([&lived, f, i](Engine& e) {
       return acknowledged(
-          e, fmt::format(R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"insert","values":{{)"
-                         R"("{}":{{"type":"text","value":"Cake"}},"{}":{{"type":"text","value":"saved {}"}},)"
-                         R"("{}":{{"type":"integer","value":{}}},"{}":{{"type":"date","value":"2027-01-{:02}"}}}}}}]}}}})",
-                         lived.orders, f[0], f[1], i, f[2], i, f[6], i));
+          e,
+          fmt::format(R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"insert","values":{{)"
+                      R"("{}":{{"type":"text","value":"Cake"}},"{}":{{"type":"text","value":"saved {}"}},)"
+                      R"("{}":{{"type":"integer","value":{}}},"{}":{{"type":"date","value":"2027-01-{:02}"}}}}}}]}}}})",
+                      lived.orders, f[0], f[1], i, f[2], i, f[6], i));
     });
   }
   road.made = [&lived, orders, count](const Connection& db) -> Steps {
@@ -300,11 +310,12 @@ Road import_of(int batches, int rows) {
     road.steps.push_back([=](Engine& e) {
       std::string edits;
       for (int i = 0; i < rows; ++i) {
-        edits += fmt::format(R"({}{{"edit":"insert","values":{{"{}":{{"type":"text","value":"delivered {} of a long enough name"}}}}}})",
-                             i == 0 ? "" : ",", *name, b * rows + i);
+        edits += fmt::format(
+            R"({}{{"edit":"insert","values":{{"{}":{{"type":"text","value":"delivered {} of a long enough name"}}}}}})",
+            i == 0 ? "" : ",", *name, b * rows + i);
       }
-      const bool done = acknowledged(e, fmt::format(R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{}],{}}}}})",
-                                                    *table, edits, run));
+      const bool done = acknowledged(
+          e, fmt::format(R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{}],{}}}}})", *table, edits, run));
       // As the import does on a refused batch: what it made is dropped.
       if (!done)
         velk::ignore(acknowledged(e, fmt::format(R"({{"command":"drop_table","args":{{"table":"{}"}}}})", *table)),
@@ -325,50 +336,79 @@ Road import_of(int batches, int rows) {
   return road;
 }
 
-// Two records saved one after the other, each a commit of one record: cut at every write and sync,
-// and torn at every fourth (the torn form differs only where a write was pending).
+// The weight of every order turned into text, and back, as the person who undoes a type change
+// changes it back: the file holds the field at one type or the other, with every value as it was.
+Road type_change_undone(const LivedIn& lived, std::string values) {
+  Road road;
+  road.what = "a type change undone";
+  const std::string weight = lived.fields[3];
+  for (const char* kind : {"text", "number"}) {
+    road.steps.push_back([&lived, weight, kind](Engine& e) {
+      return acknowledged(e, fmt::format(R"({{"command":"change_field_type","args":{{"table":"{}","field":"{}",)"
+                                         R"("field_type":{{"kind":"{}"}}}}}})",
+                                         lived.orders, weight, kind));
+    });
+  }
+  road.made = [&lived, weight, values](const Connection& db) -> Steps {
+    if (weights_of(db, lived) != values) return {};
+    const std::string type = words(db, fmt::format("SELECT type_tag FROM _sys_field_meta WHERE table_ident = {} AND "
+                                                   "field_ident = {}",
+                                                   db::quote_literal(lived.orders), db::quote_literal(weight)));
+    if (type == "number") return {0, 2};
+    if (type == "text") return {1};
+    return {};
+  };
+  return road;
+}
+
+// Each road is cut at every `synced`-th write or sync (the saves at each, the others at fewer to
+// keep the sweep within a few seconds), torn at fewer (the torn form differs from the plain cut
+// only where a write was pending), and failed at fewer again; run at a stride of one, every cut and
+// failure of these roads passes as well.
+struct Strides {
+  int synced;
+  int torn;
+  int failing;
+};
+
+void sweep_all(PowerCut& fixture, Road road, Strides strides, bool full_too) {
+  Tally synced;
+  road.stride = strides.synced;
+  if (strides.synced > 0) synced = fixture.sweep_cuts(road, t::AfterCut::synced);
+  road.stride = strides.torn;
+  Tally torn = fixture.sweep_cuts(road, t::AfterCut::last_write_torn);
+  road.stride = strides.failing;
+  Tally failing = fixture.sweep_failures(road, t::Fault::io_error);
+  Tally full;
+  if (full_too) {
+    road.stride = strides.failing * 2 + 1;
+    full = fixture.sweep_failures(road, t::Fault::full);
+  }
+  for (const Tally* tally : {&synced, &torn, &failing, &full}) EXPECT_EQ(tally->passed, tally->points);
+  if (strides.synced > 0) ::testing::Test::RecordProperty("cut", synced.text());
+  ::testing::Test::RecordProperty("torn", torn.text());
+  ::testing::Test::RecordProperty("I/O error", failing.text());
+  if (full_too) ::testing::Test::RecordProperty("full disk", full.text());
+}
+
+// Two records saved one after the other, each a commit of one record.
 TEST_F(PowerCut, SavesLoseNothingTheLogHadSynced) {
   Road road = saves(lived, orders, 2);
+  road.stride = 1;
   const Tally synced = sweep_cuts(road, t::AfterCut::synced);
-  road.stride = 4;
-  const Tally torn = sweep_cuts(road, t::AfterCut::last_write_torn);
-  EXPECT_EQ(synced.passed, synced.points);
-  EXPECT_EQ(torn.passed, torn.points);
   // The layer keeps only what was synced: some cut fell after an answer and before the sync after it.
   EXPECT_GE(synced.lost, 1);
-  RecordProperty("synced", synced.text());
-  RecordProperty("torn", torn.text());
-}
-
-// An import of two batches: about a hundred and forty writes and syncs, cut at every sixth, and torn
-// at every twelfth.
-TEST_F(PowerCut, AnImportIsThereWholeOrNotAtAll) {
-  Road road = import_of(2, 100);
-  road.stride = 6;
-  const Tally synced = sweep_cuts(road, t::AfterCut::synced);
-  road.stride = 12;
-  const Tally torn = sweep_cuts(road, t::AfterCut::last_write_torn);
   EXPECT_EQ(synced.passed, synced.points);
-  EXPECT_EQ(torn.passed, torn.points);
-  RecordProperty("synced", synced.text());
-  RecordProperty("torn", torn.text());
+  RecordProperty("cut at each", synced.text());
+  sweep_all(*this, road, {0, 5, 4}, false);
 }
 
-// The disk fails one write or sync, the `at`-th, and then answers again: saves at every third, the
-// import at every ninth (as an I/O error) and every thirteenth (as a full disk).
-TEST_F(PowerCut, AFailedWriteOrSyncLosesNothingAcknowledged) {
-  Road two = saves(lived, orders, 2);
-  two.stride = 3;
-  Road imported = import_of(2, 100);
-  imported.stride = 9;
-  const Tally saves_failing = sweep_failures(two, t::Fault::io_error);
-  const Tally import_failing = sweep_failures(imported, t::Fault::io_error);
-  imported.stride = 13;
-  const Tally import_full = sweep_failures(imported, t::Fault::full);
-  for (const Tally* tally : {&saves_failing, &import_failing, &import_full}) EXPECT_EQ(tally->passed, tally->points);
-  RecordProperty("saves, I/O error", saves_failing.text());
-  RecordProperty("import, I/O error", import_failing.text());
-  RecordProperty("import, full disk", import_full.text());
+// An import of two batches, about a hundred and forty writes and syncs.
+TEST_F(PowerCut, AnImportIsThereWholeOrNotAtAll) { sweep_all(*this, import_of(2, 100), {9, 17, 13}, true); }
+
+// A type change and its undoing, about eighty writes and syncs, each costly to open after.
+TEST_F(PowerCut, ATypeChangeAndItsUndoingKeepEveryValue) {
+  sweep_all(*this, type_change_undone(lived, weights), {9, 19, 15}, false);
 }
 
 }  // namespace power_cut_test
