@@ -98,6 +98,7 @@ std::vector<std::string> litter_in(const fs::path& folder, const fs::path& datab
 // The layer is in place before the fixture opens its engine, so every connection goes through it.
 struct FaultyDisk : LivedInFixture {
   t::FaultyFiles faults;
+  void TearDown() override { engine.reset(); }
 
   fs::path path() const { return engine->database.path; }
   std::int64_t count(const std::string& sql) {

@@ -34,6 +34,10 @@ std::string orders_csv(int rows) {
 struct ImportOnAFaultyDisk : testing::ImportRun {
   t::FaultyFiles faults;
   core::engine::LivedIn lived;
+  void TearDown() override {
+    target.reset();
+    engine.reset();
+  }
 
   void SetUp() override {
     testing::ImportRun::SetUp();

@@ -318,6 +318,7 @@ TEST_F(KeptCopiesDesign, ADeleteOfMoreThanTheKeptNumberSaysWhyTheFirstOnesAreGon
 // connection goes through it.
 struct KeptCopiesOnAFailingDisk : KeptCopiesDesign {
   testing::FaultyFiles faults;
+  void TearDown() override { engine.reset(); }
 };
 
 // A change of design whose commit the disk refuses leaves the table as it was, and the kept copies
