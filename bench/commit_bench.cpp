@@ -8,11 +8,13 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "app/opening/open_in_window.hpp"
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
 #include "core/db/files/create_database.hpp"
@@ -132,6 +134,66 @@ void BM_OneRecordCommitDirect(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// A database opened as a window opens it (its lock file, its marks of the log kept there and made
+// durable after each checkpoint, its claim on the file), beside the engine's own bench file.
+struct WindowBench {
+  std::filesystem::path file;
+  std::optional<velk::app::OpenedInWindow> opened;
+  Engine* engine = nullptr;
+  velk::core::db::Connection direct;
+
+  WindowBench(const std::filesystem::path& folder) : file(folder / "window.vlk") {
+    {
+      auto db = velk::core::db::create_database_file(file, "Window");
+      if (!db || !db->connection.exec(setup)) std::abort();
+    }
+    auto got = velk::app::open_in_window({file, std::nullopt}, velk::app::ClaimIdentity{"Bench", "bench"},
+                                         velk::app::core_engine_factory());
+    if (!got) std::abort();
+    opened.emplace(std::move(*got));
+    engine = opened->local.engine->shared_engine().get();
+    auto floor =
+        velk::core::db::Connection::open((folder / "floor.vlk").native(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!floor || !floor->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
+                               "PRAGMA wal_autocheckpoint = 0; CREATE TABLE t (name TEXT, qty INTEGER)"))
+      std::abort();
+    direct = std::move(*floor);
+  }
+};
+
+WindowBench* window = nullptr;
+
+// One record a commit as a clerk saves at the window, each followed by the checkpoint it asks for
+// (on the turn's own thread, after the answer) and the mark made durable beside it.
+void BM_OneRecordCommitAtTheWindow(benchmark::State& state) {
+  int n = 0;
+  for (auto _ : state) {
+    const Command command = Command::make<kinds::commit_edit>(
+        {"t_items",
+         {row_edit::Insert{{{"name", Value::text(fmt::format("one {}", ++n))}, {"qty", Value::integer(n)}}}}});
+    auto answer = handle_request(*window->engine, bench->caller, command);
+    if (!answer) state.SkipWithError("the commit failed");
+    window->engine->checkpoint_turn.settle();
+    benchmark::DoNotOptimize(answer);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The floor: SQLite alone, a row a transaction, each followed by a checkpoint of the log.
+void BM_OneRecordCommitCheckpointedDirect(benchmark::State& state) {
+  auto row = window->direct.prepare("INSERT INTO t (name, qty) VALUES (?1, ?2)");
+  if (!row) std::abort();
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    ++n;
+    row->reset();
+    row->bind_all(fmt::format("one {}", n), n);
+    if (!row->run()) std::abort();
+    if (!window->direct.exec("PRAGMA wal_checkpoint(PASSIVE)")) std::abort();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 // The check alone, as a commit makes it: the file at its path, its header and what it holds.
 void BM_FileCheck(benchmark::State& state) {
   for (auto _ : state) {
@@ -149,12 +211,18 @@ int run(int argc, char** argv) {
   }
   Bench b(rows);
   bench = &b;
+  WindowBench w(b.folder);
+  window = &w;
   benchmark::RegisterBenchmark("engine/commit_inserts", BM_CommitInsertsThroughEngine)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("direct/prepared_inserts", BM_PreparedInsertsDirect)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("engine/one_record_commit", BM_OneRecordCommitThroughEngine)
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("direct/one_record_commit", BM_OneRecordCommitDirect)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("check/file_still_here", BM_FileCheck)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("window/one_record_commit_checkpointed", BM_OneRecordCommitAtTheWindow)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("direct/one_record_commit_checkpointed", BM_OneRecordCommitCheckpointedDirect)
+      ->Unit(benchmark::kMicrosecond);
   return velk::bench::run_registered(argc, argv);
 }
 

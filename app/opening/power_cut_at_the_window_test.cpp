@@ -1,0 +1,112 @@
+// A window's saves with the power cut at each write or sync of the database's files in turn, opened
+// again as a person opens it when the power returns: whatever the disk kept of the lock file (all of
+// it, or nothing, as a file never synced may come back), the file's own log is replayed, never set
+// aside, and every save the log had synced is there; also with the last write of each file torn.
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/opening/open_in_window.hpp"
+#include "app/opening/opening_testing.hpp"
+#include "core/db/files/create_database.hpp"
+#include "core/db/files/faulty_files_testing.hpp"
+#include "core/db/sqlite/quote.hpp"
+#include "core/db/temp_folder_testing.hpp"
+#include "core/engine/lived_in_testing.hpp"
+
+namespace velk::app {
+namespace power_cut_at_the_window_test {
+
+namespace fs = std::filesystem;
+namespace t = velk::core::testing;
+using core::engine::LivedIn;
+
+using testing::ann;
+using testing::insert_request;
+
+constexpr int saves = 3;
+// A cut at every third write or sync: the roads' writes are alike from one save to the next.
+constexpr int stride = 3;
+
+TEST(PowerCutAtTheWindow, TheFilesOwnLogIsReplayedWhateverTheDiskKeptOfTheLockFile) {
+  t::TestFolder folder;
+  const fs::path db = folder / "Shop.vlk";
+  const fs::path kept = folder / "Shop.kept";
+  LivedIn lived;
+  {
+    auto made = core::db::create_database_file(db, "Shop");
+    ASSERT_TRUE(made) << made.error().text();
+    ASSERT_TRUE(made->connection.exec(t::people_setup));
+  }
+  std::int64_t before = 0;
+  {
+    auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
+    ASSERT_TRUE(opened) << window_error_text(opened.error());
+    lived = core::engine::live_in(*opened->local.engine->shared_engine());
+    ASSERT_TRUE(lived.failures.empty()) << lived.failures.front();
+    before = opened->local.engine->shared_engine()
+                 ->database.connection.first_int64("SELECT count(*) FROM " + core::db::quote_ident(lived.orders))
+                 ->value_or(-1);
+  }
+  fs::copy_file(db, kept);
+  const std::string orders = core::db::quote_ident(lived.orders);
+  int points = 0;
+  int set_aside = 0;
+  struct Form {
+    bool lock_lost;
+    t::AfterCut after;
+  };
+  for (const Form form : {Form{false, t::AfterCut::synced}, Form{true, t::AfterCut::synced},
+                          Form{true, t::AfterCut::last_write_torn}}) {
+    for (int at = 1;; at += stride) {
+      SCOPED_TRACE(fmt::format("the power cut at write or sync {}{}{}", at, form.lock_lost ? ", the lock file lost" : "",
+                               form.after == t::AfterCut::last_write_torn ? ", the last write torn" : ""));
+      for (const char* side : {"-wal", "-shm", "-journal", ".lock"}) fs::remove(db.string() + side);
+      fs::copy_file(kept, db, fs::copy_options::overwrite_existing);
+      int on_disk = 0;
+      bool cut = false;
+      {
+        t::FaultyFiles layer;
+        auto window = open_in_window({db, std::nullopt}, ann, core_engine_factory());
+        ASSERT_TRUE(window) << window_error_text(window.error());
+        auto& engine = *window->local.engine->shared_engine();
+        engine.checkpoint_turn.settle();
+        layer.cut_power_at(at);
+        std::vector<int> syncs_at_answer;
+        for (int n = 1; n <= saves; ++n) {
+          const std::string answer = core::engine::handle_request_text(engine, t::full_caller, insert_request(lived, n));
+          if (answer.starts_with(R"({"error")")) break;
+          syncs_at_answer.push_back(layer.log_syncs());
+          engine.checkpoint_turn.settle();
+        }
+        for (int synced : syncs_at_answer) on_disk += layer.log_syncs() > synced ? 1 : 0;
+        cut = layer.power_is_cut();
+        layer.cut_power();
+        window = std::unexpected(WindowError{window_error::NothingOpen{}});
+        layer.bring_power_back(form.after);
+      }
+      if (form.lock_lost) fs::resize_file(db.string() + ".lock", 0);
+      ++points;
+      auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
+      ASSERT_TRUE(opened) << window_error_text(opened.error());
+      set_aside += opened->report.logs_set_aside.empty() ? 0 : 1;
+      EXPECT_TRUE(opened->report.logs_set_aside.empty());
+      const auto& connection = opened->local.engine->shared_engine()->database.connection;
+      EXPECT_EQ(connection.first_text("PRAGMA integrity_check")->value_or(""), "ok");
+      const std::int64_t now = connection.first_int64("SELECT count(*) FROM " + orders)->value_or(-1);
+      EXPECT_GE(now, before + on_disk);
+      EXPECT_LE(now, before + saves);
+      if (!cut) break;
+    }
+  }
+  std::fprintf(stderr, "%d cuts at the window, %d set a log aside\n", points, set_aside);
+}
+
+}  // namespace power_cut_at_the_window_test
+}  // namespace velk::app
