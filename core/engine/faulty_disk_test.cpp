@@ -319,6 +319,29 @@ TEST_F(FaultyDisk, ACheckpointTheDiskFailedIsNoCopyOverAndALookAlikeIsStillTold)
   EXPECT_TRUE(fs::exists(at.string() + "-wal.set-aside-1"));
 }
 
+// A look-alike copied over the open file while the turn's checkpoint is midway, between the look
+// before it and the look after it, which sees the log's state moved: its page of settings holds
+// another id, which no checkpoint of this file writes there, and the next save is refused.
+TEST_F(FaultyDisk, ALookAlikeCopiedOverMidwayThroughACheckpointIsRefused) {
+  ASSERT_TRUE(add_people(1000, 3000));
+  ASSERT_TRUE(save("Before"));
+  const std::string alike = t::under_another_id(bytes_of_file(path()), engine->database.connection);
+  ASSERT_FALSE(alike.empty());
+  bool copied = false;
+  faults.before_database_write = [&](const void*, sqlite3_int64, int) {
+    if (copied) return;
+    copied = true;
+    std::ofstream over(path(), std::ios::binary | std::ios::trunc);
+    over << alike;
+  };
+  ASSERT_TRUE(save("Checkpointed as the copy lands"));
+  faults.before_database_write = nullptr;
+  ASSERT_TRUE(copied) << "the checkpoint wrote nothing";
+  const Answer refused = save("Into the look-alike");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(t::said_key(refused), "file.goneWhileOpen");
+}
+
 // The snapshot's connection, beside an engine whose disk fills, reports the failure as the backups'
 // full disk (no change of the person's is lost by it) and leaves the live file as it was; with room
 // again the next snapshot and the next change go through.

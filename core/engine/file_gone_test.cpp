@@ -401,6 +401,52 @@ TEST_F(FileGoneWhileOpen, ALookAlikeCopiedOverInPlaceIsRefusedAndNeverWrittenInt
   }
 }
 
+// A look-alike copied over the open file at a busy moment, when the log's checkpoint state has moved
+// since the engine's last look (the log started over at the commit after the copy, or a checkpoint
+// ran since), is refused as the quiet one is: its page of settings holds another id, which no
+// checkpoint of this file ever writes there. Saves at such moments with no copy go through.
+TEST_F(FileGoneWhileOpen, ALookAlikeCopiedOverAtABusyMomentIsRefused) {
+  struct Case {
+    const char* what;
+    bool copy;
+    bool held_back;  // a reader keeps the log from starting over, so a checkpoint moves it instead
+  };
+  const std::vector<Case> cases = {
+      {"the log starting over at the next commit", true, false},
+      {"a checkpoint since the last look", true, true},
+      {"no copy: the log starting over", false, false},
+      {"no copy: a checkpoint since the last look", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    grow_and_checkpoint();
+    ASSERT_TRUE(save("Before"));
+    const std::string copied = t::under_another_id(bytes_of(path()), engine->database.connection);
+    ASSERT_FALSE(copied.empty()) << "the id lies in its page";
+    std::optional<db::Connection> reader;
+    if (c.held_back) {
+      reader = holding_checkpoints_back();
+      ASSERT_TRUE(reader);
+      ASSERT_TRUE(save("Kept in the log"));
+    }
+    if (c.copy) {
+      std::ofstream over(path(), std::ios::binary | std::ios::trunc);
+      over << copied;
+    }
+    if (c.held_back) {
+      reader.reset();
+      t::checkpoint_now(*engine);
+    }
+    if (c.copy) {
+      expect_refused_as_replaced(save("After the copy"));
+      continue;
+    }
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(save("After " + std::to_string(i)));
+    EXPECT_FALSE(db::file_left_its_path(engine->database.connection, engine->file_seen));
+  }
+}
+
 // The page the last checkpoint copied last is read from the log's index, whose first block holds
 // fewer frames than those after it: a log long past the first block names the very page the log
 // file's own last frame carries.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -157,6 +158,21 @@ bool header_written_over(sqlite3_file* file, const FileSeen& seen) {
 }
 
 }  // namespace
+
+bool FileSeen::holds_another_id(const Body& body) const {
+  const std::uint32_t page = id_page_.load();
+  if (watched_id_.empty() || page == 0 || body.numbers.empty()) return false;
+  const std::size_t page_size = body.pages.size() / body.numbers.size();
+  const auto at = std::find(body.numbers.begin(), body.numbers.end(), page);
+  if (at == body.numbers.end() || page_size == 0) return false;
+  const std::string_view text(reinterpret_cast<const char*>(body.pages.data()) +
+                                  static_cast<std::size_t>(at - body.numbers.begin()) * page_size,
+                              page_size);
+  // Only a leaf of the settings' table holds their records; once the table grew past one page its
+  // root holds none, and the id is looked for no more there.
+  return text[0] == '\x0d' && text.find("database_id") != std::string_view::npos &&
+         text.find(watched_id_) == std::string_view::npos;
+}
 
 std::vector<std::uint32_t> body_pages(std::uint64_t size, std::uint32_t page_size, std::uint32_t id_page,
                                       std::uint32_t copied_page) {

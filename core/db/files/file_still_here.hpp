@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/db/sqlite/connection.hpp"
@@ -75,8 +76,17 @@ class FileSeen {
   }
   std::uint64_t bytes() const { return bytes_.load(); }
 
-  // The page the database's id lies on, read beside the header from now on; 0 for none.
-  void watch_page(std::uint32_t page) const { id_page_.store(page); }
+  // The page the database's id lies on, read beside the header from now on; 0 for none. With the
+  // id, a look at any moment (a checkpoint midway, the log started over since the last look) finds
+  // another database copied over this one: a checkpoint writes that page whole, so every version of
+  // it the file holds, while the page holds the settings' records, holds this id.
+  void watch_page(std::uint32_t page, std::string id = {}) const {
+    {
+      std::lock_guard hold(mutex_);
+      watched_id_ = std::move(id);
+    }
+    id_page_.store(page);
+  }
   std::uint32_t watched_page() const { return id_page_.load(); }
   // The page of the last frame a checkpoint copied into the file, as the log's index names it:
   // kept across the log's rounds, whose index forgets it when the log starts over.
@@ -90,6 +100,8 @@ class FileSeen {
   // over, always.
   bool written_over(const Header& header, const Body& body, const LogState& before, const LogState& after) const {
     std::lock_guard hold(mutex_);
+    if (forsaken_) return true;
+    if (holds_another_id(body)) forsaken_ = true;
     if (forsaken_) return true;
     if (before != after || !after.quiet()) return false;
     if (mark_ && mark_->log == after) {
@@ -152,11 +164,14 @@ class FileSeen {
     Body body;
     LogState log;
   };
+  // Whether the watched page, as `body` read it, holds the settings' records with another id.
+  bool holds_another_id(const Body& body) const;
   mutable std::atomic<std::uint64_t> bytes_{0};
   mutable std::atomic<std::uint32_t> id_page_{0};
   mutable std::atomic<std::uint32_t> copied_page_{0};
   mutable std::mutex mutex_;
   mutable std::optional<Mark> mark_;
+  mutable std::string watched_id_;
   mutable bool forsaken_ = false;
   mutable MarkKeeper keeper_;
   mutable MarkSettler settler_;

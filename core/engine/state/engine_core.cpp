@@ -13,6 +13,7 @@
 #include "core/access/sight.hpp"
 #include "core/access/table_rights.hpp"
 #include "core/data/history/history_upkeep.hpp"
+#include "core/db/system_tables/meta.hpp"
 #include "core/mail/message_upkeep.hpp"
 #include "core/expected.hpp"
 
@@ -47,8 +48,10 @@ Engine::Engine(Database db, EngineClock c, EngineHooks h)
   // The page the database's id lies on is watched with the header: another database made by the
   // same steps has the same header, never the same id.
   if (auto root = database.connection.first_int64("SELECT rootpage FROM sqlite_schema WHERE name = '_sys_meta'");
-      root && *root && **root > 0 && **root <= UINT32_MAX)
-    file_seen.watch_page(static_cast<std::uint32_t>(**root));
+      root && *root && **root > 0 && **root <= UINT32_MAX) {
+    auto id = db::read_database_id(database.connection);
+    file_seen.watch_page(static_cast<std::uint32_t>(**root), id && *id ? **id : std::string());
+  }
   velk::ignore(db::take_header(database.connection, file_seen),
                "a header that cannot be read now is read at the first checkpoint; until then no copy-over is told");
   if (checkpoint_turn.available()) side_files = db::side_files_at(database.path);
