@@ -62,10 +62,11 @@ TEST(PowerCutAtTheWindow, TheFilesOwnLogIsReplayedWhateverTheDiskKeptOfTheLockFi
     bool lock_lost;
     t::AfterCut after;
   };
-  for (const Form form : {Form{false, t::AfterCut::synced}, Form{true, t::AfterCut::synced},
-                          Form{true, t::AfterCut::last_write_torn}}) {
+  for (const Form form :
+       {Form{false, t::AfterCut::synced}, Form{true, t::AfterCut::synced}, Form{true, t::AfterCut::last_write_torn}}) {
     for (int at = 1;; at += stride) {
-      SCOPED_TRACE(fmt::format("the power cut at write or sync {}{}{}", at, form.lock_lost ? ", the lock file lost" : "",
+      SCOPED_TRACE(fmt::format("the power cut at write or sync {}{}{}", at,
+                               form.lock_lost ? ", the lock file lost" : "",
                                form.after == t::AfterCut::last_write_torn ? ", the last write torn" : ""));
       for (const char* side : {"-wal", "-shm", "-journal", ".lock"}) fs::remove(db.string() + side);
       fs::copy_file(kept, db, fs::copy_options::overwrite_existing);
@@ -80,7 +81,8 @@ TEST(PowerCutAtTheWindow, TheFilesOwnLogIsReplayedWhateverTheDiskKeptOfTheLockFi
         layer.cut_power_at(at);
         std::vector<int> syncs_at_answer;
         for (int n = 1; n <= saves; ++n) {
-          const std::string answer = core::engine::handle_request_text(engine, t::full_caller, insert_request(lived, n));
+          const std::string answer =
+              core::engine::handle_request_text(engine, t::full_caller, insert_request(lived, n));
           if (answer.starts_with(R"({"error")")) break;
           syncs_at_answer.push_back(layer.log_syncs());
           engine.checkpoint_turn.settle();
