@@ -249,7 +249,11 @@ TEST_F(FileGoneLivedIn, FilingMailIntoACutFileIsToldTheCutNotAMissingJoin) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    ASSERT_TRUE(engine->database.connection.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+    // The checkpoint the last change asked for is let finish first: one still copying when the file
+    // is cut writes its pages back past the cut and gives the file its old size again, a hole of
+    // zeros where the cut was, and the truncating one here would have found it busy and done nothing.
+    engine->checkpoint_turn.settle();
+    ASSERT_EQ(engine->database.connection.first_int64("PRAGMA wal_checkpoint(TRUNCATE)")->value_or(-1), 0);
     ASSERT_TRUE(engine->database.connection.exec("PRAGMA cache_size = 0"));
     const std::int64_t filed =
         engine->database.connection.first_int64("SELECT count(*) FROM " + db::quote_ident(lived.mail))->value_or(-1);
