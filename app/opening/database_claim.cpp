@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 #include "app/app_data/app_data_file.hpp"
@@ -238,10 +238,11 @@ DatabaseLock::LogMarkKeeping DatabaseLock::log_mark_keeper(std::string database_
     Kept(int fd, std::optional<core::db::LogMark> mark, std::filesystem::path in)
         : lock(fd), last(std::move(mark)), folder(std::move(in)) {}
     OwnedDescriptor lock;
-    std::optional<core::db::LogMark> last;  // only under the engine's look, which keeps the marks in order
+    std::mutex marks;                         // the keeper's look and the settling meet here
+    std::optional<core::db::LogMark> last;    // the mark written last
+    std::optional<core::db::LogMark> synced;  // the one last made durable by this run
     std::filesystem::path folder;
-    std::atomic<bool> unsynced{true};  // the mark read at opening was never synced by this run
-    std::atomic<bool> folder_synced{false};
+    bool folder_synced = false;
   };
   auto kept =
       std::make_shared<Kept>(::fcntl(fd_, F_DUPFD_CLOEXEC, 0), kept_log_mark(), lock_file_for(database_).parent_path());
@@ -249,6 +250,7 @@ DatabaseLock::LogMarkKeeping DatabaseLock::log_mark_keeper(std::string database_
   LogMarkKeeping keeping;
   keeping.keep = [kept, id = std::move(database_id)](const core::db::FileSeen::Header& header,
                                                      const core::db::FileSeen::LogState& log) {
+    std::lock_guard hold(kept->marks);
     core::db::LogMark mark = core::db::next_log_mark(kept->last, id, header, log);
     if (kept->last == mark) return;
     const std::string text = core::db::log_mark_text(mark);
@@ -258,20 +260,27 @@ DatabaseLock::LogMarkKeeping DatabaseLock::log_mark_keeper(std::string database_
     velk::ignore(::ftruncate(kept->lock.fd, static_cast<off_t>(text.size())),
                  "an older release's longer note left past the mark is never read as one");
     kept->last = std::move(mark);
-    kept->unsynced.store(true);
   };
   keeping.settle = [kept] {
-    if (!kept->unsynced.exchange(false)) return;
-    // A mark the disk did not keep leaves the log judged by its frames alone, which never loses it
-    // but may cost the opening a check of the whole file.
-    if (::fdatasync(kept->lock.fd) != 0) {
-      kept->unsynced.store(true);
-      return;
+    std::optional<core::db::LogMark> now;
+    bool first = false;
+    {
+      std::lock_guard hold(kept->marks);
+      if (!kept->last || (kept->folder_synced && !core::db::mark_to_sync(kept->synced, *kept->last))) return;
+      now = kept->last;
+      first = !kept->folder_synced;
     }
-    // The lock file may be new: its name is durable once its folder is synced.
-    if (kept->folder_synced.load()) return;
-    const OwnedDescriptor folder(::open(kept->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.fd >= 0 && ::fsync(folder.fd) == 0) kept->folder_synced.store(true);
+    // A mark the disk did not keep leaves the log judged by its frames alone, which never loses it
+    // but may cost the opening a check of the whole file; the next settling tries again.
+    if (::fdatasync(kept->lock.fd) != 0) return;
+    // The lock file may be new: its name is durable once its folder is synced, once a run.
+    if (first) {
+      const OwnedDescriptor folder(::open(kept->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (folder.fd < 0 || ::fsync(folder.fd) != 0) return;
+    }
+    std::lock_guard hold(kept->marks);
+    kept->synced = std::move(now);
+    kept->folder_synced = true;
   };
   return keeping;
 }

@@ -1,12 +1,15 @@
 // A window's saves with the power cut at each write or sync of the database's files in turn, opened
 // again as a person opens it when the power returns: whatever the disk kept of the lock file (all of
-// it, or nothing, as a file never synced may come back), the file's own log is replayed, never set
-// aside, and every save the log had synced is there; also with the last write of each file torn.
+// it, its mark from before the last save, or nothing, as a file never synced may come back), the
+// file's own log is replayed, never set aside, and every save the log had synced is there; also
+// with the last write of each file torn.
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,11 @@ using core::engine::LivedIn;
 
 using testing::ann;
 using testing::insert_request;
+
+std::string text_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 constexpr int saves = 3;
 // A cut at every third write or sync: the roads' writes are alike from one save to the next.
@@ -58,26 +66,33 @@ TEST(PowerCutAtTheWindow, TheFilesOwnLogIsReplayedWhateverTheDiskKeptOfTheLockFi
   const std::string orders = core::db::quote_ident(lived.orders);
   int points = 0;
   int set_aside = 0;
+  // What the disk kept of the lock file: all of it, its mark from before the last save (a last
+  // write lost), or nothing.
+  enum class Lock { kept, older, lost };
   struct Form {
-    bool lock_lost;
+    Lock lock;
     t::AfterCut after;
   };
-  for (const Form form :
-       {Form{false, t::AfterCut::synced}, Form{true, t::AfterCut::synced}, Form{true, t::AfterCut::last_write_torn}}) {
+  for (const Form form : {Form{Lock::kept, t::AfterCut::synced}, Form{Lock::older, t::AfterCut::synced},
+                          Form{Lock::lost, t::AfterCut::synced}, Form{Lock::lost, t::AfterCut::last_write_torn}}) {
     for (int at = 1;; at += stride) {
-      SCOPED_TRACE(fmt::format("the power cut at write or sync {}{}{}", at,
-                               form.lock_lost ? ", the lock file lost" : "",
+      SCOPED_TRACE(fmt::format("the power cut at write or sync {}, the lock file {}{}", at,
+                               form.lock == Lock::kept    ? "kept"
+                               : form.lock == Lock::older ? "as before the last save"
+                                                          : "lost",
                                form.after == t::AfterCut::last_write_torn ? ", the last write torn" : ""));
       for (const char* side : {"-wal", "-shm", "-journal", ".lock"}) fs::remove(db.string() + side);
       fs::copy_file(kept, db, fs::copy_options::overwrite_existing);
       int on_disk = 0;
       bool cut = false;
+      std::vector<std::string> lock_texts;
       {
         t::FaultyFiles layer;
         auto window = open_in_window({db, std::nullopt}, ann, core_engine_factory());
         ASSERT_TRUE(window) << window_error_text(window.error());
         auto& engine = *window->local.engine->shared_engine();
         engine.checkpoint_turn.settle();
+        lock_texts.push_back(text_of(db.string() + ".lock"));
         layer.cut_power_at(at);
         std::vector<int> syncs_at_answer;
         for (int n = 1; n <= saves; ++n) {
@@ -86,6 +101,7 @@ TEST(PowerCutAtTheWindow, TheFilesOwnLogIsReplayedWhateverTheDiskKeptOfTheLockFi
           if (answer.starts_with(R"({"error")")) break;
           syncs_at_answer.push_back(layer.log_syncs());
           engine.checkpoint_turn.settle();
+          lock_texts.push_back(text_of(db.string() + ".lock"));
         }
         for (int synced : syncs_at_answer) on_disk += layer.log_syncs() > synced ? 1 : 0;
         cut = layer.power_is_cut();
@@ -93,7 +109,11 @@ TEST(PowerCutAtTheWindow, TheFilesOwnLogIsReplayedWhateverTheDiskKeptOfTheLockFi
         window = std::unexpected(WindowError{window_error::NothingOpen{}});
         layer.bring_power_back(form.after);
       }
-      if (form.lock_lost) fs::resize_file(db.string() + ".lock", 0);
+      if (form.lock == Lock::lost) fs::resize_file(db.string() + ".lock", 0);
+      if (form.lock == Lock::older) {
+        std::ofstream(db.string() + ".lock", std::ios::binary | std::ios::trunc)
+            << lock_texts.at(lock_texts.size() >= 2 ? lock_texts.size() - 2 : 0);
+      }
       ++points;
       auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
       ASSERT_TRUE(opened) << window_error_text(opened.error());

@@ -248,13 +248,25 @@ LogOwner owner_by_frames(int fd, const LogHead& head, const std::vector<Frame>& 
 // the first word of the salt up by one each time the log starts over, and a mark is made durable
 // after every checkpoint, so a power cut leaves the round a few past the last mark at most. A log
 // begun anew (by another run, or another file's) has a salt drawn at random.
+constexpr std::uint32_t rounds_after_a_mark = 64;
+
+// How many rounds of one log file lie from the salt `from` to the salt `to`.
+std::uint32_t rounds_between(const std::array<unsigned char, 8>& from, const std::array<unsigned char, 8>& to) {
+  return log_word(to.data(), true) - log_word(from.data(), true);
+}
+
 bool follows_the_mark(const LogMark& marked, const LogHead& head) {
-  constexpr std::uint32_t rounds_between_marks = 64;
-  const std::uint32_t rounds = log_word(head.salt.data(), true) - log_word(marked.salt.data(), true);
-  return rounds >= 1 && rounds <= rounds_between_marks;
+  const std::uint32_t rounds = rounds_between(marked.salt, head.salt);
+  return rounds >= 1 && rounds <= rounds_after_a_mark;
 }
 
 }  // namespace
+
+bool mark_to_sync(const std::optional<LogMark>& synced, const LogMark& now) {
+  if (!synced || synced->database_id != now.database_id || synced->last != now.last) return true;
+  // Half the rounds an opening looks past a mark, so a round a cut leaves is always within them.
+  return rounds_between(synced->salt, now.salt) > rounds_after_a_mark / 2;
+}
 
 LogMark next_log_mark(const std::optional<LogMark>& before, std::string_view database_id,
                       const FileSeen::Header& header, const FileSeen::LogState& log) {

@@ -46,6 +46,12 @@ struct LogMark {
 LogMark next_log_mark(const std::optional<LogMark>& before, std::string_view database_id,
                       const FileSeen::Header& header, const FileSeen::LogState& log);
 
+// Whether the mark `now` must be made durable, the disk holding `synced` (none: nothing yet): an
+// opening after a power cut judges the log by the durable mark, which vouches for the log's round
+// while the file's header is the one it names and the round lies a few past it, so it is synced
+// once the header or the database changed, and every few rounds.
+bool mark_to_sync(const std::optional<LogMark>& synced, const LogMark& now);
+
 // One line of text, "log <salt> <round start> <last> <database id>" in hexadecimal; none read from
 // anything else (an older release's note included).
 std::string log_mark_text(const LogMark& mark);

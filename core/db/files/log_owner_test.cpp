@@ -77,6 +77,43 @@ TEST(LogMarkText, TheRoundsStartStaysUntilTheRoundChanges) {
   EXPECT_EQ(anew.round_start, second);
 }
 
+// A mark is made durable whenever an opening after a power cut would need it to vouch for the log:
+// the file's header or the database changed, or the rounds since the last durable one near the
+// number an opening looks past it; a new round alone waits.
+TEST(LogMarkText, AMarkIsSyncedOnceItsDurableOneNoLongerVouchesForTheLog) {
+  const LogMark synced = sample_mark();
+  const auto later_by = [&](std::uint32_t rounds) {
+    LogMark m = synced;
+    std::uint32_t first = (std::uint32_t{m.salt[0]} << 24) | (std::uint32_t{m.salt[1]} << 16) |
+                          (std::uint32_t{m.salt[2]} << 8) | m.salt[3];
+    first += rounds;
+    for (int i = 0; i < 4; ++i) m.salt[i] = static_cast<unsigned char>(first >> (24 - 8 * i));
+    m.salt[5] ^= 0x3c;  // the salt's second word is drawn anew each round
+    return m;
+  };
+  LogMark moved_header = synced;
+  moved_header.last[28] ^= 1;
+  LogMark other_id = synced;
+  other_id.database_id = "another";
+  struct Case {
+    const char* what;
+    std::optional<LogMark> synced;
+    LogMark now;
+    bool sync;
+  };
+  const std::vector<Case> cases = {
+      {"nothing synced yet", std::nullopt, synced, true},
+      {"the same mark", synced, synced, false},
+      {"the next round", synced, later_by(1), false},
+      {"32 rounds on", synced, later_by(32), false},
+      {"33 rounds on", synced, later_by(33), true},
+      {"a round before it, as a new log file's random salt may be", synced, later_by(0xffffffffu), true},
+      {"the header moved", synced, moved_header, true},
+      {"another database", synced, other_id, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mark_to_sync(c.synced, c.now), c.sync) << c.what;
+}
+
 std::string bytes_of(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
