@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,8 +18,11 @@
 
 #include "app/opening/open_in_window.hpp"
 #include "app/opening/opening_testing.hpp"
+#include "core/backup/backup_settings.hpp"
+#include "core/backup/take_snapshot.hpp"
 #include "core/db/files/create_database.hpp"
 #include "core/db/files/faulty_files_testing.hpp"
+#include "core/db/files/open_database.hpp"
 #include "core/db/sqlite/quote.hpp"
 #include "core/db/temp_folder_testing.hpp"
 #include "core/engine/lived_in_testing.hpp"
@@ -128,6 +132,87 @@ TEST(PowerCutAtTheWindow, TheFilesOwnLogIsReplayedWhateverTheDiskKeptOfTheLockFi
     }
   }
   std::fprintf(stderr, "%d cuts at the window, %d set a log aside\n", points, set_aside);
+}
+
+// A snapshot taken beside a window's saves, the power cut at each write or sync of its files in turn:
+// the live file opens whole with its own log, every copy the backups folder lists afterwards reads
+// whole, and nothing unfinished is left once the database is opened again.
+TEST(PowerCutAtTheWindow, ASnapshotCutAnywhereLeavesOnlyWholeCopies) {
+  t::TestFolder folder;
+  const fs::path db = folder / "Shop.vlk";
+  const fs::path kept = folder / "Shop.kept";
+  LivedIn lived;
+  {
+    auto made = core::db::create_database_file(db, "Shop");
+    ASSERT_TRUE(made) << made.error().text();
+    ASSERT_TRUE(made->connection.exec(t::people_setup));
+  }
+  {
+    auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
+    ASSERT_TRUE(opened) << window_error_text(opened.error());
+    lived = core::engine::live_in(*opened->local.engine->shared_engine());
+    ASSERT_TRUE(lived.failures.empty()) << lived.failures.front();
+  }
+  fs::copy_file(db, kept);
+  const core::backup::BackupSettings settings = core::backup::default_backup_settings(db);
+  // Runs the road with the power cut at `at` (none past its end); the calls it counted.
+  const auto cut_at = [&](int at, bool& cut) {
+    for (const char* side : {"-wal", "-shm", "-journal", ".lock"}) fs::remove(db.string() + side);
+    fs::remove_all(settings.folder);
+    fs::copy_file(kept, db, fs::copy_options::overwrite_existing);
+    t::FaultyFiles layer;
+    auto window = open_in_window({db, std::nullopt}, ann, core_engine_factory());
+    EXPECT_TRUE(window) << window_error_text(window.error());
+    if (!window) return 0;
+    auto& engine = *window->local.engine->shared_engine();
+    engine.checkpoint_turn.settle();
+    layer.cut_power_at(at);
+    velk::ignore(core::engine::handle_request_text(engine, t::full_caller, insert_request(lived, 1)),
+                 "a save the cut refuses is the cut's");
+    engine.checkpoint_turn.settle();
+    velk::ignore(core::backup::take_snapshot(db, settings, {}), "a snapshot the cut stops is left unfinished");
+    velk::ignore(core::engine::handle_request_text(engine, t::full_caller, insert_request(lived, 2)),
+                 "a save the cut refuses is the cut's");
+    engine.checkpoint_turn.settle();
+    const int calls = layer.calls_counted();
+    cut = layer.power_is_cut();
+    layer.cut_power();
+    window = std::unexpected(WindowError{window_error::NothingOpen{}});
+    layer.bring_power_back(t::AfterCut::synced);
+    return calls;
+  };
+  bool cut = false;
+  const int calls = cut_at(1 << 30, cut);
+  ASSERT_FALSE(cut);
+  ASSERT_GT(calls, 0);
+  // About thirty cuts over the road, whatever its length.
+  const int step = std::max(1, calls / 30);
+  int points = 0;
+  int copies = 0;
+  for (int at = 1; at <= calls; at += step) {
+    SCOPED_TRACE(fmt::format("the power cut at write or sync {} of {}", at, calls));
+    cut_at(at, cut);
+    ++points;
+    auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
+    ASSERT_TRUE(opened) << window_error_text(opened.error());
+    EXPECT_TRUE(opened->report.logs_set_aside.empty());
+    EXPECT_EQ(
+        opened->local.engine->shared_engine()->database.connection.first_text("PRAGMA integrity_check")->value_or(""),
+        "ok");
+    opened = std::unexpected(WindowError{window_error::NothingOpen{}});
+    if (!fs::exists(settings.folder)) continue;
+    for (const auto& entry : fs::directory_iterator(settings.folder)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_EQ(name.find(".unfinished"), std::string::npos) << name << " left once the database opened again";
+      if (!core::backup::is_backup_copy(entry.path())) continue;
+      ++copies;
+      auto copy = core::db::Connection::open(core::db::read_only_uri(entry.path(), true),
+                                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+      ASSERT_TRUE(copy) << name;
+      EXPECT_EQ(copy->first_text("PRAGMA integrity_check")->value_or(""), "ok") << name;
+    }
+  }
+  std::fprintf(stderr, "%d cuts of a snapshot at the window, %d kept copies read whole\n", points, copies);
 }
 
 }  // namespace power_cut_at_the_window_test

@@ -2,7 +2,7 @@
 // backups folder.
 #include "core/backup/backup_leftovers.hpp"
 
-#include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,21 +55,25 @@ std::vector<std::filesystem::path> remove_backup_leftovers(const std::filesystem
       remove_plain_file(restore_marker_path(database), removed);
   }
   const std::string prefix = database_stem(database) + "-";
-  std::map<std::string, std::vector<std::filesystem::path>> unfinished;
+  std::set<std::string> unfinished;
   std::filesystem::directory_iterator it(folder, ec);
   if (ec) return removed;
   for (std::size_t seen = 0; it != std::filesystem::directory_iterator() && seen < 100000; it.increment(ec), ++seen) {
     if (ec) break;
-    if (auto copy = unfinished_copy_named(it->path().filename().string(), prefix))
-      unfinished[*copy].push_back(it->path());
+    if (auto copy = unfinished_copy_named(it->path().filename().string(), prefix)) unfinished.insert(*copy);
   }
   // With the database claimed no run of ours is copying it, at whatever moment the last one was
   // killed: every unfinished copy of it goes, with its side files. One that holds another
   // database's id is that database's (a file of the same stem beside this one, open in a window of
-  // its own), and may be in the making.
-  for (const auto& [copy, files] : unfinished) {
+  // its own), and may be in the making. Its side files are named once its id is read, since reading
+  // the id of a copy left with a log beside it makes a shared memory there.
+  for (const std::string& copy : unfinished) {
     if (!snapshot_is_own(folder / copy, database_id)) continue;
-    for (const std::filesystem::path& file : files) remove_plain_file(file, removed);
+    for (std::string_view side : {"-journal", "-wal", "-shm", ""}) {
+      std::filesystem::path file = folder / copy;
+      file += std::string(side);
+      remove_plain_file(file, removed);
+    }
   }
   return removed;
 }
