@@ -1,8 +1,8 @@
-// A window's saves with the power cut at each write or sync of the database's files in turn, opened
-// again as a person opens it when the power returns: whatever the disk kept of the lock file (all of
-// it, its mark from before the last save, or nothing, as a file never synced may come back), the
-// file's own log is replayed, never set aside, and every save the log had synced is there; also
-// with the last write of each file torn.
+// A window's saves, alone or from several desks at once, with the power cut at each write or sync of
+// the database's files in turn, opened again as a person opens it when the power returns: whatever
+// the disk kept of the lock file (all of it, its mark from before the last save, or nothing, as a
+// file never synced may come back), the file's own log is replayed, never set aside, and every save
+// the log had synced is there; also with the last write of each file torn. And a snapshot cut so.
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -76,11 +78,14 @@ TEST(PowerCutAtTheWindow, TheFilesOwnLogIsReplayedWhateverTheDiskKeptOfTheLockFi
   struct Form {
     Lock lock;
     t::AfterCut after;
+    int desks = 1;  // each saving at once through the one engine, as the host serves them
   };
   for (const Form form : {Form{Lock::kept, t::AfterCut::synced}, Form{Lock::older, t::AfterCut::synced},
-                          Form{Lock::lost, t::AfterCut::synced}, Form{Lock::lost, t::AfterCut::last_write_torn}}) {
-    for (int at = 1;; at += stride) {
-      SCOPED_TRACE(fmt::format("the power cut at write or sync {}, the lock file {}{}", at,
+                          Form{Lock::lost, t::AfterCut::synced}, Form{Lock::lost, t::AfterCut::last_write_torn},
+                          Form{Lock::kept, t::AfterCut::synced, 4}, Form{Lock::lost, t::AfterCut::synced, 4}}) {
+    const int saved_in_all = saves * form.desks;
+    for (int at = 1;; at += stride * form.desks) {
+      SCOPED_TRACE(fmt::format("{} desks, the power cut at write or sync {}, the lock file {}{}", form.desks, at,
                                form.lock == Lock::kept    ? "kept"
                                : form.lock == Lock::older ? "as before the last save"
                                                           : "lost",
@@ -99,13 +104,26 @@ TEST(PowerCutAtTheWindow, TheFilesOwnLogIsReplayedWhateverTheDiskKeptOfTheLockFi
         lock_texts.push_back(text_of(db.string() + ".lock"));
         layer.cut_power_at(at);
         std::vector<int> syncs_at_answer;
-        for (int n = 1; n <= saves; ++n) {
-          const std::string answer =
-              core::engine::handle_request_text(engine, t::full_caller, insert_request(lived, n));
-          if (answer.starts_with(R"({"error")")) break;
-          syncs_at_answer.push_back(layer.log_syncs());
+        std::mutex answered;
+        const auto desk = [&](int first) {
+          for (int n = first; n < first + saves; ++n) {
+            const std::string answer =
+                core::engine::handle_request_text(engine, t::full_caller, insert_request(lived, n));
+            if (answer.starts_with(R"({"error")")) break;
+            std::lock_guard hold(answered);
+            syncs_at_answer.push_back(layer.log_syncs());
+            if (form.desks > 1) continue;
+            engine.checkpoint_turn.settle();
+            lock_texts.push_back(text_of(db.string() + ".lock"));
+          }
+        };
+        if (form.desks == 1) {
+          desk(1);
+        } else {
+          std::vector<std::thread> desks;
+          for (int d = 0; d < form.desks; ++d) desks.emplace_back(desk, 1 + d * saves);
+          for (std::thread& d : desks) d.join();
           engine.checkpoint_turn.settle();
-          lock_texts.push_back(text_of(db.string() + ".lock"));
         }
         for (int synced : syncs_at_answer) on_disk += layer.log_syncs() > synced ? 1 : 0;
         cut = layer.power_is_cut();
@@ -127,7 +145,7 @@ TEST(PowerCutAtTheWindow, TheFilesOwnLogIsReplayedWhateverTheDiskKeptOfTheLockFi
       EXPECT_EQ(connection.first_text("PRAGMA integrity_check")->value_or(""), "ok");
       const std::int64_t now = connection.first_int64("SELECT count(*) FROM " + orders)->value_or(-1);
       EXPECT_GE(now, before + on_disk);
-      EXPECT_LE(now, before + saves);
+      EXPECT_LE(now, before + saved_in_all);
       if (!cut) break;
     }
   }
