@@ -146,6 +146,12 @@ velk::Expected<OpenReport, WindowError> Desk::open(const OpenRequest& request) {
   const std::int32_t format = opened->local.engine->format_version();
   journal(fmt::format("opened {} ({}, format {}){}", request.path.string(), report.display_name, format,
                       report.created ? ", made now" : ""));
+  if (report.log_checked)
+    journal("the log beside " + request.path.string() +
+            " had no mark of its round in the lock file (a power cut, or a copy without it); the file read whole "
+            "through it, so it was replayed");
+  for (const std::filesystem::path& aside : report.logs_set_aside)
+    journal("set aside " + aside.string() + ": written onto another file than " + request.path.string());
   {
     std::scoped_lock hold(own_lock_);
     own_database_ = request.path;

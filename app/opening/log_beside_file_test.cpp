@@ -62,6 +62,7 @@ struct Looked {
   std::int64_t records = -1;
   std::string integrity;
   std::vector<fs::path> set_aside;
+  bool checked = false;              // replayed with no mark of its round, once the file read whole
   std::vector<std::string> refused;  // designs that failed to answer
 };
 
@@ -72,6 +73,7 @@ Looked open_and_look(const fs::path& db, const LivedIn& lived) {
   EXPECT_TRUE(opened) << window_error_text(opened.error());
   if (!opened) return looked;
   looked.set_aside = opened->report.logs_set_aside;
+  looked.checked = opened->report.log_checked;
   auto& engine = *opened->local.engine->shared_engine();
   const auto& connection = engine.database.connection;
   auto records = connection.first_int64("SELECT count(*) FROM " + core::db::quote_ident(lived.orders));
@@ -367,14 +369,15 @@ TEST(LogBesideFile, TheFilesOwnLogIsKeptWhateverIsLeftOfItsLockFile) {
   struct Case {
     const char* what;
     std::function<void(const fs::path& lock, const std::string& older)> after_kill;
+    bool checked;  // no mark vouches for the log: the opening reads the file through it first
   };
   const std::vector<Case> cases = {
-      {"the lock file left whole", nullptr},
-      {"the lock file left empty", [](const fs::path& lock, const std::string&) { fs::resize_file(lock, 0); }},
-      {"the lock file gone", [](const fs::path& lock, const std::string&) { fs::remove(lock); }},
-      {"the lock file's older mark, from before the round, put back",
-       [](const fs::path& lock, const std::string& older) { write_text(lock, older); }},
-      {"half a mark", [](const fs::path& lock, const std::string&) { fs::resize_file(lock, 40); }},
+      {"the lock file left whole", nullptr, false},
+      {"the lock file left empty", [](const fs::path& lock, const std::string&) { fs::resize_file(lock, 0); }, true},
+      {"the lock file gone", [](const fs::path& lock, const std::string&) { fs::remove(lock); }, true},
+      {"the lock file's older mark, from the round before, put back",
+       [](const fs::path& lock, const std::string& older) { write_text(lock, older); }, false},
+      {"half a mark", [](const fs::path& lock, const std::string&) { fs::resize_file(lock, 40); }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -395,6 +398,8 @@ TEST(LogBesideFile, TheFilesOwnLogIsKeptWhateverIsLeftOfItsLockFile) {
     EXPECT_EQ(looked.integrity, "ok");
     EXPECT_TRUE(looked.set_aside.empty());
     EXPECT_TRUE(set_aside_in(folder.path()).empty());
+    // Only a log no mark vouches for costs the opening a look at the whole file, and is told.
+    EXPECT_EQ(looked.checked, c.checked);
   }
 }
 

@@ -144,10 +144,11 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
     // mark, no lock file, an older release's note) is replayed only once the file reads whole
     // through it; one that breaks a file that is whole without it was written onto another.
     const core::db::LogOwner owner = core::db::log_owner(path, lock->kept_log_mark());
+    const bool whole_through = owner == core::db::LogOwner::unproven && core::db::reads_whole_through_log(path);
     if (owner == core::db::LogOwner::another ||
-        (owner == core::db::LogOwner::unproven && !core::db::reads_whole_through_log(path) &&
-         core::db::reads_whole_alone(path)))
+        (owner == core::db::LogOwner::unproven && !whole_through && core::db::reads_whole_alone(path)))
       report.logs_set_aside = core::db::set_aside_side_files(path);
+    report.log_checked = whole_through;
     // The logs the last window's stop set aside (a file copied over it, one that left its path)
     // are named as this opening's own are.
     for (std::filesystem::path& noted : lock->take_noted_set_aside()) report.logs_set_aside.push_back(std::move(noted));

@@ -53,6 +53,9 @@ struct OpenReport {
   // The log (and shared memory) found beside the file that belonged to another file, under the names
   // they were set aside with; left out when none.
   std::vector<std::filesystem::path> logs_set_aside = {};
+  // A log with no mark of its round to go by was found beside the file and replayed, once the file
+  // read whole through it; left out when not.
+  bool log_checked = false;
   bool operator==(const OpenReport&) const = default;
 };
 constexpr auto describe(json::For<OpenReport>) {
@@ -67,7 +70,8 @@ constexpr auto describe(json::For<OpenReport>) {
                       json::member("shared_at_open", &OpenReport::shared_at_open, json::omit_default),
                       json::member("unfinished_imports", &OpenReport::unfinished_imports, json::omit_default),
                       json::member("read_only", &OpenReport::read_only, json::omit_default),
-                      json::member("logs_set_aside", &OpenReport::logs_set_aside, json::omit_default));
+                      json::member("logs_set_aside", &OpenReport::logs_set_aside, json::omit_default),
+                      json::member("log_checked", &OpenReport::log_checked, json::omit_default));
 }
 
 struct DatabaseNotFound {

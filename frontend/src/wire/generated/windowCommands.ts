@@ -47,6 +47,7 @@ export type OpenReport = {
   unfinished_imports?: Array<UnfinishedImport>;
   read_only?: boolean;
   logs_set_aside?: Array<string>;
+  log_checked?: boolean;
 };
 
 export type RecentDatabase = {
