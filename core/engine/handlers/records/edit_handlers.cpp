@@ -10,6 +10,7 @@
 #include "core/data/writing/fill_found.hpp"
 #include "core/data/writing/put_back_records.hpp"
 #include "core/data/writing/removed_record.hpp"
+#include "core/data/writing/row_checks.hpp"
 #include "core/data/writing/write_record.hpp"
 #include "core/engine/sight/caller_formula_scope.hpp"
 #include "core/engine/commits/commit_stranding.hpp"
@@ -70,6 +71,8 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
   if (auto gate = check_record_gate(engine, caller.user_id, caller.full_rights, table, args.edits); !gate) {
     return std::unexpected(gate.error());
   }
+  auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
+  if (!sight) return std::unexpected(sight.error());
   // With no record held open by anyone there is nothing to expire or to be refused by.
   for (std::size_t p = 0; !engine.locks.empty() && p < args.edits.size(); ++p) {
     std::optional<std::int64_t> id;
@@ -79,6 +82,11 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
     const LockKey key{table, *id};
     expire_lock(engine, key);
     if (const LockEntry* held = find_lock(engine, key); held != nullptr && !held->belongs_to(caller)) {
+      // A record out of the caller's sight is refused as out of sight by the write, locked or not:
+      // who holds it, or that anyone does, is not the caller's to learn.
+      auto inside = data::record_in_filter(sight->row_filter, engine.database.connection, table, *id);
+      if (!inside) return failed(inside.error());
+      if (!*inside) continue;
       return std::unexpected(
           CommandError::invalid(
               fmt::format("this record is being edited by {} — try again when they have finished", held->holder))
@@ -86,8 +94,6 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
               .with_at(p));
     }
   }
-  auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
-  if (!sight) return std::unexpected(sight.error());
   // A filing commit leaves its messages' text and attachment list out of the field history: the
   // rows keep them, and a history of every filed body would double what filing stores.
   const bool filing = engine.filing_slot && engine.filing_slot->table == table;

@@ -292,6 +292,25 @@ TEST_P(EditCommands, RefusalsCarryTheirKeysAndPositions) {
   }
 }
 
+// Another's lock on a record the caller's role keeps out of sight tells nothing of it: the commit is
+// refused as one of a free record out of sight is. A lock on a record in sight still stops it.
+TEST_P(EditCommands, ALockOnARecordOutOfSightIsToldAsTheRecordOutOfSight) {
+  const auto change = [&](std::int64_t id) {
+    return commit(t::clerk_caller, {row_edit::Update{id, 0, {{"salary", Value::integer(7)}}}});
+  };
+  const auto free_bob = change(2);
+  ASSERT_FALSE(free_bob);
+  ASSERT_EQ(said_key(free_bob), "sight.outside");
+  for (std::int64_t id : {1, 2}) ASSERT_TRUE(run(t::admin_caller, Command::make<kinds::lock_record>({"t_people", id})));
+  const auto locked_bob = change(2);
+  ASSERT_FALSE(locked_bob);
+  EXPECT_EQ(said_key(locked_bob), "sight.outside");
+  EXPECT_EQ(command_error_text(locked_bob.error()), command_error_text(free_bob.error()));
+  const auto locked_ann = change(1);
+  ASSERT_FALSE(locked_ann);
+  EXPECT_EQ(said_key(locked_ann), "lock.held");
+}
+
 TEST_P(EditCommands, LocksOfOthersStopTheCommitAndTheWritersLocksAreFreed) {
   auto lock = [&](const Caller& who, std::int64_t id) {
     ASSERT_TRUE(run(who, Command::make<kinds::lock_record>({"t_people", id})));

@@ -59,10 +59,15 @@ export function commitEdits(
   rehearse = false,
 ): EngineResponse {
   edits.forEach((edit) => recordRightDenied(e, t, edit));
+  // The role's filter is asked of the records as the commit has left them so far.
+  const filtered = e.asUser && Boolean(e.userGrant(t.def.ident)?.filter);
+  const inSight = (id: number) => !filtered || e.visibleRows(t).some((r) => r.id === id);
   edits.forEach((edit, at) => {
     if (edit.edit === 'insert') return;
     const holder = e.state.foreignLocks.get(lockKey(t.def.ident, num(edit.id)));
-    if (holder !== undefined) {
+    // A record out of sight is refused as out of sight by the write, locked or not: who holds it,
+    // or that anyone does, is not the caller's to learn.
+    if (holder !== undefined && inSight(num(edit.id))) {
       refuse(invalid(`this record is being edited by ${holder} — try again when they have finished`, said('lock.held', { holder }), at));
     }
   });
@@ -77,9 +82,6 @@ export function commitEdits(
       if (given !== undefined) values[check.field.ident] = checkChoiceValue(check, given, row ? (row.values[check.field.ident] ?? NULL) : undefined);
     }
   };
-  // The role's filter is asked of the records as the commit has left them so far.
-  const filtered = e.asUser && Boolean(e.userGrant(t.def.ident)?.filter);
-  const inSight = (id: number) => !filtered || e.visibleRows(t).some((r) => r.id === id);
 
   const before = {
     rows: t.rows.map((r) => ({ ...r, values: { ...r.values }, audit: { ...r.audit } })),
