@@ -14,7 +14,7 @@
 
 #include <fmt/format.h>
 
-#include "app/owned_descriptor.hpp"
+#include "core/db/files/owned_descriptor.hpp"
 
 #include "core/db/sqlite/text_collation.hpp"
 #include "core/json/path_text.hpp"
@@ -122,10 +122,10 @@ velk::Expected<core::mail::ByteList, core::value::CommandError> read_folder_file
                                                                                  std::string_view listed) {
   const std::string name = core::json::path_of_text(listed);
   if (!is_plain_file_name(name) || !has_mail_file_ending(name)) return std::unexpected(file_unreadable(name));
-  const OwnedDescriptor dir(open_folder(folder));
+  const core::db::OwnedDescriptor dir(open_folder(folder));
   if (dir.fd < 0) return std::unexpected(file_unreadable(name));
   // Opened relative to the folder and never through a link; a FIFO must not hold the read up.
-  const OwnedDescriptor file(::openat(dir.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const core::db::OwnedDescriptor file(::openat(dir.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (file.fd < 0) return std::unexpected(file_unreadable(name));
   struct stat about{};
   if (::fstat(file.fd, &about) != 0 || !S_ISREG(about.st_mode)) return std::unexpected(file_unreadable(name));

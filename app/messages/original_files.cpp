@@ -16,7 +16,7 @@
 
 #include <fmt/format.h>
 
-#include "app/owned_descriptor.hpp"
+#include "core/db/files/owned_descriptor.hpp"
 
 #include "core/value/text/text_routines.hpp"
 #include "core/value/text/utf8.hpp"
@@ -141,7 +141,7 @@ velk::Expected<fs::path, std::string> OriginalsFolder::folder() {
 velk::Expected<fs::path, std::string> OriginalsFolder::write(std::string_view name, const core::mail::ByteList& bytes) {
   auto where = folder();
   if (!where) return std::unexpected(where.error());
-  const OwnedDescriptor dir(::open(where->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const core::db::OwnedDescriptor dir(::open(where->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (dir.fd < 0) return std::unexpected(system_error(errno));
   struct stat about{};
   if (::fstat(dir.fd, &about) != 0 || about.st_uid != ::getuid() || (about.st_mode & 077) != 0) {
@@ -153,7 +153,7 @@ velk::Expected<fs::path, std::string> OriginalsFolder::write(std::string_view na
   const std::string ending = file_name.substr(dot + 1);
   for (int n = 1; n <= 100; ++n) {
     const std::string candidate = n == 1 ? file_name : fmt::format("{} ({}).{}", stem, n, ending);
-    const OwnedDescriptor file(
+    const core::db::OwnedDescriptor file(
         ::openat(dir.fd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (file.fd < 0) {
       if (errno == EEXIST) continue;

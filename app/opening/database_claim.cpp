@@ -13,7 +13,8 @@
 
 #include "app/app_data/app_data_file.hpp"
 #include "app/journal.hpp"
-#include "app/owned_descriptor.hpp"
+#include "core/db/files/file_ops.hpp"
+#include "core/db/files/owned_descriptor.hpp"
 #include "core/db/places/read_only_place.hpp"
 #include "core/db/files/side_files.hpp"
 #include "core/json/path_text.hpp"
@@ -205,7 +206,7 @@ std::string lock_text(int fd) {
 
 std::function<void(const std::vector<std::filesystem::path>&)> DatabaseLock::set_aside_keeper() const {
   if (fd_ < 0) return {};
-  auto lock = std::make_shared<OwnedDescriptor>(::fcntl(fd_, F_DUPFD_CLOEXEC, 0));
+  auto lock = std::make_shared<core::db::OwnedDescriptor>(::fcntl(fd_, F_DUPFD_CLOEXEC, 0));
   if (lock->fd < 0) return {};
   return [lock](const std::vector<std::filesystem::path>& aside) {
     // After the mark, which a stopping engine writes no more.
@@ -235,17 +236,16 @@ std::vector<std::filesystem::path> DatabaseLock::take_noted_set_aside() {
 DatabaseLock::LogMarkKeeping DatabaseLock::log_mark_keeper(std::string database_id) const {
   if (fd_ < 0) return {};
   struct Kept {
-    Kept(int fd, std::optional<core::db::LogMark> mark, std::filesystem::path in)
-        : lock(fd), last(std::move(mark)), folder(std::move(in)) {}
-    OwnedDescriptor lock;
+    Kept(int fd, std::optional<core::db::LogMark> mark, std::filesystem::path file)
+        : lock(fd), last(std::move(mark)), lock_file(std::move(file)) {}
+    core::db::OwnedDescriptor lock;
     std::mutex marks;                         // the keeper's look and the settling meet here
     std::optional<core::db::LogMark> last;    // the mark written last
     std::optional<core::db::LogMark> synced;  // the one last made durable by this run
-    std::filesystem::path folder;
+    std::filesystem::path lock_file;
     bool folder_synced = false;
   };
-  auto kept =
-      std::make_shared<Kept>(::fcntl(fd_, F_DUPFD_CLOEXEC, 0), kept_log_mark(), lock_file_for(database_).parent_path());
+  auto kept = std::make_shared<Kept>(::fcntl(fd_, F_DUPFD_CLOEXEC, 0), kept_log_mark(), lock_file_for(database_));
   if (kept->lock.fd < 0) return {};
   LogMarkKeeping keeping;
   keeping.keep = [kept, id = std::move(database_id)](const core::db::FileSeen::Header& header,
@@ -274,10 +274,7 @@ DatabaseLock::LogMarkKeeping DatabaseLock::log_mark_keeper(std::string database_
     // but may cost the opening a check of the whole file; the next settling tries again.
     if (::fdatasync(kept->lock.fd) != 0) return;
     // The lock file may be new: its name is durable once its folder is synced, once a run.
-    if (first) {
-      const OwnedDescriptor folder(::open(kept->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      if (folder.fd < 0 || ::fsync(folder.fd) != 0) return;
-    }
+    if (first && !core::db::sync_folder_of(kept->lock_file)) return;
     std::lock_guard hold(kept->marks);
     kept->synced = std::move(now);
     kept->folder_synced = true;

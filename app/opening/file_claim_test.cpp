@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -97,6 +98,16 @@ const LivedIn& shop_at(const fs::path& db) {
   return made_once().lived;
 }
 
+// A copy of the lived-in database under two names in two folders, as a hard link gives it.
+std::pair<fs::path, fs::path> two_names_of_a_shop(const fs::path& folder) {
+  const fs::path first = folder / "a" / "g.vlk";
+  shop_at(first);
+  const fs::path second = folder / "b" / "g.vlk";
+  fs::create_directories(second.parent_path());
+  fs::create_hard_link(first, second);
+  return {first, second};
+}
+
 // The answer of a claim of `db` in a child process: 0 opened, 3 refused as open elsewhere, 4 other.
 int child_opens(const fs::path& db) {
   const pid_t pid = ::fork();
@@ -115,11 +126,8 @@ int child_opens(const fs::path& db) {
 // and every record is kept. Closed, the file opens under either name.
 TEST(OneWindowPerFile, ASecondNameOfTheFileIsRefusedAsASecondWindowIs) {
   TestFolder folder;
-  const fs::path first = folder / "a" / "g.vlk";
-  const LivedIn& lived = shop_at(first);
-  const fs::path second = folder / "b" / "g.vlk";
-  fs::create_directories(second.parent_path());
-  fs::create_hard_link(first, second);
+  const auto [first, second] = two_names_of_a_shop(folder.path());
+  const LivedIn& lived = made_once().lived;
   std::int64_t expected = made_once().records;
   int n = 0;
   for (const auto& [held, other] : {std::pair{first, second}, std::pair{second, first}}) {
@@ -164,11 +172,8 @@ TEST(OneWindowPerFile, ASecondNameOfTheFileIsRefusedAsASecondWindowIs) {
 // opens and keeps every record either wrote.
 TEST(OneWindowPerFile, AnotherProgramHoldingTheFileUnderAnotherNameKeepsTheWindowOut) {
   TestFolder folder;
-  const fs::path first = folder / "a" / "g.vlk";
-  const LivedIn& lived = shop_at(first);
-  const fs::path second = folder / "b" / "g.vlk";
-  fs::create_directories(second.parent_path());
-  fs::create_hard_link(first, second);
+  const auto [first, second] = two_names_of_a_shop(folder.path());
+  const LivedIn& lived = made_once().lived;
   int to_child[2];
   int from_child[2];
   ASSERT_EQ(::pipe(to_child), 0);

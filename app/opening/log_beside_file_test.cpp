@@ -121,6 +121,19 @@ const Made& made_once() {
   return *made;
 }
 
+// Copies of the shop, at `folder`/Shop.vlk, and of the other database, in a folder of its own.
+struct ShopAndOther {
+  fs::path shop;
+  fs::path other;
+};
+ShopAndOther shop_and_other_in(const fs::path& folder) {
+  ShopAndOther at{folder / "Shop.vlk", folder / "Other" / "Other.vlk"};
+  fs::create_directory(at.other.parent_path());
+  fs::copy_file(made_once().shop, at.shop);
+  fs::copy_file(made_once().other, at.other);
+  return at;
+}
+
 // In a child process: opens `db` in a window, keeps a reader on it from before its commits (as the
 // opening snapshot of a large database does), so no checkpoint copies them into the file, and
 // commits `kept_in_log` records one at a time, each acknowledged. With `another_checkpoints`, the
@@ -299,12 +312,8 @@ TEST(LogBesideFile, AFilePutInAnothersPlaceOpensAsItselfAndTheLogIsSetAside) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestFolder folder;
-    const fs::path db = folder / "Shop.vlk";
-    const fs::path other = folder / "Other" / "Other.vlk";
-    fs::create_directory(other.parent_path());
+    const auto [db, other] = shop_and_other_in(folder.path());
     const Made& made = made_once();
-    fs::copy_file(made.shop, db);
-    fs::copy_file(made.other, other);
     const LivedIn& lived = made.shop_lived;
     const LivedIn& theirs = made.other_lived;
     const std::int64_t before = made.shop_records;
@@ -410,15 +419,10 @@ TEST(LogBesideFile, AnotherDatabasesLiveLogBesideAClosedFileIsSetAside) {
   for (const bool keep_lock : {false, true}) {
     SCOPED_TRACE(keep_lock ? "the file's own lock file from its last run" : "no lock file");
     TestFolder folder;
-    const fs::path db = folder / "Shop.vlk";
-    const fs::path other = folder / "Other" / "Other.vlk";
-    fs::create_directory(other.parent_path());
+    const auto [db, other] = shop_and_other_in(folder.path());
     const Made& made = made_once();
-    fs::copy_file(made.shop, db);
-    fs::copy_file(made.other, other);
-    {
-      EXPECT_EQ(records_now(db, made.shop_lived), made.shop_records);
-    }
+    // Opened and closed once, so the file's lock file holds its mark from that run.
+    EXPECT_EQ(records_now(db, made.shop_lived), made.shop_records);
     if (!keep_lock) fs::remove(db.string() + ".lock");
     commit_then_kill(other, made.other_lived);
     fs::copy_file(other.string() + "-wal", db.string() + "-wal");

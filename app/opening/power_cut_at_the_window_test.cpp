@@ -48,27 +48,44 @@ constexpr int saves = 3;
 // A cut at every third write or sync: the roads' writes are alike from one save to the next.
 constexpr int stride = 3;
 
-TEST(PowerCutAtTheWindow, TheFilesOwnLogIsReplayedWhateverTheDiskKeptOfTheLockFile) {
+// A lived-in database made through a window and closed, and a copy of it each cut starts from.
+struct Made {
   t::TestFolder folder;
-  const fs::path db = folder / "Shop.vlk";
-  const fs::path kept = folder / "Shop.kept";
+  fs::path db = folder / "Shop.vlk";
+  fs::path kept = folder / "Shop.kept";
   LivedIn lived;
+  std::int64_t orders = -1;  // the records of its table of every field type
+
+  // The kept copy laid down at the path, with nothing beside it.
+  void start_over() const {
+    for (const char* side : {"-wal", "-shm", "-journal", ".lock"}) fs::remove(db.string() + side);
+    fs::copy_file(kept, db, fs::copy_options::overwrite_existing);
+  }
+};
+
+void make_lived_in(Made& m) {
   {
-    auto made = core::db::create_database_file(db, "Shop");
+    auto made = core::db::create_database_file(m.db, "Shop");
     ASSERT_TRUE(made) << made.error().text();
     ASSERT_TRUE(made->connection.exec(t::people_setup));
   }
-  std::int64_t before = 0;
-  {
-    auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
-    ASSERT_TRUE(opened) << window_error_text(opened.error());
-    lived = core::engine::live_in(*opened->local.engine->shared_engine());
-    ASSERT_TRUE(lived.failures.empty()) << lived.failures.front();
-    before = opened->local.engine->shared_engine()
-                 ->database.connection.first_int64("SELECT count(*) FROM " + core::db::quote_ident(lived.orders))
+  auto opened = open_in_window({m.db, std::nullopt}, ann, core_engine_factory());
+  ASSERT_TRUE(opened) << window_error_text(opened.error());
+  const auto& engine = *opened->local.engine->shared_engine();
+  m.lived = core::engine::live_in(*opened->local.engine->shared_engine());
+  ASSERT_TRUE(m.lived.failures.empty()) << m.lived.failures.front();
+  m.orders = engine.database.connection.first_int64("SELECT count(*) FROM " + core::db::quote_ident(m.lived.orders))
                  ->value_or(-1);
-  }
-  fs::copy_file(db, kept);
+  opened = std::unexpected(WindowError{window_error::NothingOpen{}});
+  fs::copy_file(m.db, m.kept);
+}
+
+TEST(PowerCutAtTheWindow, TheFilesOwnLogIsReplayedWhateverTheDiskKeptOfTheLockFile) {
+  Made m;
+  ASSERT_NO_FATAL_FAILURE(make_lived_in(m));
+  const fs::path& db = m.db;
+  const LivedIn& lived = m.lived;
+  const std::int64_t before = m.orders;
   const std::string orders = core::db::quote_ident(lived.orders);
   int points = 0;
   int set_aside = 0;
@@ -90,8 +107,7 @@ TEST(PowerCutAtTheWindow, TheFilesOwnLogIsReplayedWhateverTheDiskKeptOfTheLockFi
                                : form.lock == Lock::older ? "as before the last save"
                                                           : "lost",
                                form.after == t::AfterCut::last_write_torn ? ", the last write torn" : ""));
-      for (const char* side : {"-wal", "-shm", "-journal", ".lock"}) fs::remove(db.string() + side);
-      fs::copy_file(kept, db, fs::copy_options::overwrite_existing);
+      m.start_over();
       int on_disk = 0;
       bool cut = false;
       std::vector<std::string> lock_texts;
@@ -156,28 +172,15 @@ TEST(PowerCutAtTheWindow, TheFilesOwnLogIsReplayedWhateverTheDiskKeptOfTheLockFi
 // the live file opens whole with its own log, every copy the backups folder lists afterwards reads
 // whole, and nothing unfinished is left once the database is opened again.
 TEST(PowerCutAtTheWindow, ASnapshotCutAnywhereLeavesOnlyWholeCopies) {
-  t::TestFolder folder;
-  const fs::path db = folder / "Shop.vlk";
-  const fs::path kept = folder / "Shop.kept";
-  LivedIn lived;
-  {
-    auto made = core::db::create_database_file(db, "Shop");
-    ASSERT_TRUE(made) << made.error().text();
-    ASSERT_TRUE(made->connection.exec(t::people_setup));
-  }
-  {
-    auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
-    ASSERT_TRUE(opened) << window_error_text(opened.error());
-    lived = core::engine::live_in(*opened->local.engine->shared_engine());
-    ASSERT_TRUE(lived.failures.empty()) << lived.failures.front();
-  }
-  fs::copy_file(db, kept);
+  Made m;
+  ASSERT_NO_FATAL_FAILURE(make_lived_in(m));
+  const fs::path& db = m.db;
+  const LivedIn& lived = m.lived;
   const core::backup::BackupSettings settings = core::backup::default_backup_settings(db);
   // Runs the road with the power cut at `at` (none past its end); the calls it counted.
   const auto cut_at = [&](int at, bool& cut) {
-    for (const char* side : {"-wal", "-shm", "-journal", ".lock"}) fs::remove(db.string() + side);
+    m.start_over();
     fs::remove_all(settings.folder);
-    fs::copy_file(kept, db, fs::copy_options::overwrite_existing);
     t::FaultyFiles layer;
     auto window = open_in_window({db, std::nullopt}, ann, core_engine_factory());
     EXPECT_TRUE(window) << window_error_text(window.error());

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/db/files/owned_descriptor.hpp"
+
 namespace velk::core::db {
 
 namespace {
@@ -27,22 +29,6 @@ velk::Expected<void, std::string> rename_no_replace(const std::filesystem::path&
   ::unlink(from.c_str());
   return {};
 }
-
-// A descriptor opened for reading only, closed on every road out.
-class FlushingDescriptor {
- public:
-  explicit FlushingDescriptor(const std::filesystem::path& path, int flags)
-      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags)) {}
-  FlushingDescriptor(const FlushingDescriptor&) = delete;
-  FlushingDescriptor& operator=(const FlushingDescriptor&) = delete;
-  ~FlushingDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::filesystem::path folder_holding(const std::filesystem::path& path) {
   return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
@@ -65,19 +51,19 @@ velk::Expected<void, std::string> put_in_place(const std::filesystem::path& from
 }
 
 velk::Expected<void, std::string> sync_file(const std::filesystem::path& path) {
-  const FlushingDescriptor opened(path, 0);
-  if (opened.fd() < 0) return std::unexpected(file_ops_error(errno));
-  if (::fsync(opened.fd()) != 0) return std::unexpected(file_ops_error(errno));
+  const OwnedDescriptor opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (opened.fd < 0) return std::unexpected(file_ops_error(errno));
+  if (::fsync(opened.fd) != 0) return std::unexpected(file_ops_error(errno));
   return {};
 }
 
 velk::Expected<void, std::string> sync_folder_of(const std::filesystem::path& path) {
-  const FlushingDescriptor opened(folder_holding(path), O_DIRECTORY);
-  if (opened.fd() < 0) return std::unexpected(file_ops_error(errno));
+  const OwnedDescriptor opened(::open(folder_holding(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (opened.fd < 0) return std::unexpected(file_ops_error(errno));
   // Some file systems (shared folders of virtual machines, some network ones) have no flush of a
   // folder at all and say so; there the entry is as lasting as that system makes it, which is no
   // failure of this write.
-  if (::fsync(opened.fd()) != 0 && errno != EINVAL && errno != ENOTSUP) return std::unexpected(file_ops_error(errno));
+  if (::fsync(opened.fd) != 0 && errno != EINVAL && errno != ENOTSUP) return std::unexpected(file_ops_error(errno));
   return {};
 }
 

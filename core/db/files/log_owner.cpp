@@ -15,6 +15,7 @@
 #include "core/db/sqlite/connection.hpp"
 #include "core/db/system_tables/meta.hpp"
 #include "core/db/files/open_database.hpp"
+#include "core/db/files/owned_descriptor.hpp"
 #include "core/db/files/side_files.hpp"
 #include "core/value/text/text_routines.hpp"
 
@@ -127,16 +128,6 @@ bool take_hex(std::string_view& text, std::array<unsigned char, N>& bytes, char 
 std::span<const std::uint8_t> id_bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
-
-struct ReadDescriptor {
-  explicit ReadDescriptor(int opened) : fd(opened) {}
-  int fd;
-  ReadDescriptor(const ReadDescriptor&) = delete;
-  ReadDescriptor& operator=(const ReadDescriptor&) = delete;
-  ~ReadDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // What the file holds as its last checkpoint left it, read without its log: an immutable
 // connection reads the file alone, takes no locks and writes nothing beside it.
@@ -350,7 +341,7 @@ LogOwner log_owner(const std::filesystem::path& given, const std::optional<LogMa
   log_path += "-wal";
   // The log holds no locks of SQLite's (they are on the shared memory and the file), so a
   // descriptor of its own drops none when it closes.
-  const ReadDescriptor log{::open(log_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
+  const OwnedDescriptor log{::open(log_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
   if (log.fd < 0) return LogOwner::none;
   const std::optional<LogHead> head = read_log_head(log.fd);
   if (!head) return LogOwner::none;

@@ -1,9 +1,10 @@
-// A file descriptor closed when it goes out of scope.
+// A file descriptor closed when it goes out of scope. Never one of a database file SQLite has open:
+// closing it would drop every lock SQLite holds on that file in this process.
 #pragma once
 
 #include <unistd.h>
 
-namespace velk::app {
+namespace velk::core::db {
 
 struct OwnedDescriptor {
   int fd = -1;
@@ -15,4 +16,4 @@ struct OwnedDescriptor {
   }
 };
 
-}  // namespace velk::app
+}  // namespace velk::core::db
