@@ -109,7 +109,10 @@ test('"1.234,50" and "1234,50" typed in German are taken as amounts and shown th
     ['Tee', '1.234,50', '1.234,5'],
     ['Kaffee', '1234,50', '0,25'],
   ]) {
+    // The new row's first box is open before typing, so that a page still drawing its empty grid
+    // never lets the first record's letters fall on nothing.
     await page.keyboard.press('Control+n');
+    await page.locator('[data-grid-sheet] input[aria-label="Artikel"]').waitFor();
     await page.keyboard.type(article);
     await page.keyboard.press('Tab');
     await page.keyboard.type(price);
@@ -117,6 +120,7 @@ test('"1.234,50" and "1234,50" typed in German are taken as amounts and shown th
     await page.keyboard.type(weight);
     await page.keyboard.press('Control+s');
     await page.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
+    await page.getByRole('button', { name: `Artikel: ${article}`, exact: true }).waitFor();
   }
   assert.deepEqual(stored(), [
     ['Tee', 123450, 1234.5],
