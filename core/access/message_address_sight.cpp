@@ -68,9 +68,9 @@ velk::Expected<bool, CoreError> far_place_unseen(const Connection& db, std::int6
   return seen->row_filter.has_value() || seen->hidden.contains(field);
 }
 
-velk::Expected<bool, CoreError> any_place_unseen(const Connection& db, std::int64_t user_id,
-                                                 const MessageFollow& setup, const Sight& customer_sight,
-                                                 const SightReaders& readers, unsigned depth) {
+velk::Expected<bool, CoreError> any_place_unseen(const Connection& db, std::int64_t user_id, const MessageFollow& setup,
+                                                 const Sight& customer_sight, const SightReaders& readers,
+                                                 unsigned depth) {
   auto places = address_places(db, setup.table);
   if (!places) return std::unexpected(places.error());
   for (const AddressPlace& place : *places) {

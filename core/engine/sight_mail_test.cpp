@@ -48,8 +48,8 @@ struct MailSight : LivedInFixture {
   // every header that can hold it.
   void office(std::string_view address) {
     ASSERT_FALSE(refused(text(full_caller, clerk_hides_code)));
-    ASSERT_TRUE(engine->database.connection.exec(
-        fmt::format("UPDATE t_people SET code = '{}' WHERE \"_id\" = 1", address)));
+    ASSERT_TRUE(
+        engine->database.connection.exec(fmt::format("UPDATE t_people SET code = '{}' WHERE \"_id\" = 1", address)));
     const std::string mail = fmt::format(
         "From: Ann <{0}>\r\nTo: office@example.com\r\nCc: {0}\r\nSubject: Hired\r\n"
         "Date: Wed, 2 Jul 2025 10:00:00 +0200\r\nMessage-ID: <{0}>\r\n\r\nWelcome.\r\n",
@@ -68,8 +68,8 @@ struct MailSight : LivedInFixture {
   std::vector<std::string> roads() const {
     const std::string& m = lived.mail;
     const std::string from = field_of("From");
-    const std::string find = json::to_text(
-        Find{{FindRequest{{Criterion{.field = from, .test = test::Is{Value::text("x")}}}}}});
+    const std::string find =
+        json::to_text(Find{{FindRequest{{Criterion{.field = from, .test = test::Is{Value::text("x")}}}}}});
     return {
         fmt::format(R"({{"command":"query_rows","args":{{"table":"{}","find":null,"sort":[],"offset":0,"limit":50}}}})",
                     m),
@@ -111,7 +111,8 @@ TEST_F(MailSight, AClerkWhoseRoleHidesTheAddressSeesItOnNoRoadAndTwoOfficesAnswe
   const std::vector<std::string> first = answers(dora);
   const std::vector<std::string> road = roads();
   for (std::size_t i = 0; i < first.size(); ++i) {
-    for (std::string_view shown : {std::string_view(one), std::string_view("ann@example.com"), std::string_view("a.example")}) {
+    for (std::string_view shown :
+         {std::string_view(one), std::string_view("ann@example.com"), std::string_view("a.example")}) {
       EXPECT_EQ(first[i].find(shown), std::string::npos) << road[i] << " -> " << first[i];
     }
   }
