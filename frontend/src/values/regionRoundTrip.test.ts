@@ -157,7 +157,7 @@ const typedIn: Record<string, Typed[]> = {
 
 describe('forms typed in a region', () => {
   const rows = Object.entries(typedIn).flatMap(([region, cases]) => cases.map(([text, type, expected]) => [region, text, type.kind, type, expected] as const));
-  it.each(rows)('%s: %j in a %s field', (region, text, _kind, type, expected) => {
+  it.each(rows)('%s: %j typed in a field of kind %s', (region, text, _kind, type, expected) => {
     const read = readTyped(text, type, region, words);
     if (typeof expected === 'string') {
       expect(read).toEqual({ problem: expected });
@@ -176,7 +176,7 @@ describe('forms typed in a region', () => {
     ['fr-CH', 'notNumber', number, '3,5'],
     ['en-US', 'notTime', time, '02:30 PM'],
     ['de-DE', 'notTime', time, '14:30'],
-  ] as [string, ProblemCode, FieldType, string][])('%s: a %s refusal gives %j as its example', (region, code, type, example) => {
+  ] as [string, ProblemCode, FieldType, string][])('%s: a %s refusal in a %o field gives %j as its example', (region, code, type, example) => {
     expect(problemWords(code, 'x', type, region).params.example).toBe(example);
   });
 });

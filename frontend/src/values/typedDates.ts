@@ -3,15 +3,7 @@
 // ("29. Feb. 2024", "Feb 29, 2024", "2024年2月29日"), so that what the page writes it reads back.
 import { dateShape, type DateShapeSetting } from './dateShape.svelte';
 import { daysInMonth, readTypedDate } from './dates';
-import { clockTimeAtEnd, mayBeHalfOfDay, readClockTime } from './typedTimes';
-
-/** A word as it is compared: lower case, without points or accents. */
-function plainWord(word: string): string {
-  return word
-    .normalize('NFD')
-    .replace(/[\p{M}.]/gu, '')
-    .toLowerCase();
-}
+import { clockTimeAtEnd, mayBeHalfOfDay, plainWord, readClockTime } from './typedTimes';
 
 interface MediumForm {
   /** Each month's names, written and standing alone, short and long, in the region's words and in English. */
@@ -48,7 +40,9 @@ function mediumForm(language: string): MediumForm {
         if (p.type === 'literal') for (const word of p.value.match(/\p{L}+/gu) ?? []) form.fillers.add(plainWord(word));
       }
       if (options === date && parts.some((p) => p.type === 'month' && /^\d+$/.test(p.value))) {
-        form.numericOrder = parts.flatMap((p) => (p.type === 'year' ? ['y' as const] : p.type === 'month' ? ['m' as const] : p.type === 'day' ? ['d' as const] : []));
+        form.numericOrder = parts.flatMap((p) =>
+          p.type === 'year' ? ['y' as const] : p.type === 'month' ? ['m' as const] : p.type === 'day' ? ['d' as const] : [],
+        );
       }
     }
   } catch {

@@ -1,8 +1,8 @@
 // Times of day as a person types or pastes them: on the 24-hour clock, or on the 12-hour clock with the
 // region's own words for morning and afternoon ("02:30 PM", "02:30 μ.μ.") or the English ones a sheet pastes.
 
-/** A word for a half of the day as it is compared: lower case, without points, spaces or accents. */
-function plainWord(word: string): string {
+/** A word as it is compared (a half of the day's, a month's): lower case, without points, spaces or accents. */
+export function plainWord(word: string): string {
   return word
     .normalize('NFD')
     .replace(/[\p{M}.\s\u00a0\u202f]/gu, '')
