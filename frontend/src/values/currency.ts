@@ -1,6 +1,6 @@
 // Amounts of currency fields: the default currency of a language, rounding, showing and reading.
 import type { Currency, FieldType, Value } from '../wire/protocol';
-import { formatDecimalText, isSpaceMark, numberMarks, pointMayGroup, wellGrouped } from './numbers';
+import { formatDecimalText, isSpaceMark, numberMarks, ownApostrophes, pointMayGroup, wellGrouped } from './numbers';
 
 const regionCurrency: Record<string, string> = {
   US: 'USD',
@@ -112,7 +112,7 @@ export type AmountRead =
  */
 export function readAmount(text: string, currency: Currency, language: string): AmountRead {
   const none = { problem: 'notDecimal' } as const;
-  let t = text
+  let t = ownApostrophes(text, language)
     .trim()
     .replace(/[\u00a0\u202f]/g, ' ')
     .trim();
@@ -156,7 +156,7 @@ export function readAmount(text: string, currency: Currency, language: string): 
   let readable = true;
   if (whole.includes(group)) {
     const pieces = whole.split(group);
-    readable = wellGrouped(pieces);
+    readable = wellGrouped(pieces, language);
     whole = pieces.join('');
   }
   if (readable && /^\d*$/.test(whole) && (fraction === null || /^\d+$/.test(fraction)) && (whole !== '' || fraction !== null)) {

@@ -100,32 +100,6 @@ export function readTypedDate(text: string, language: string, setting: DateShape
   return null;
 }
 
-/** A typed time: H:MM or HH:MM with optional :SS, within the day; "HH:MM:SS" or null. */
-export function readTypedTime(text: string): string | null {
-  const m = /^(\d{1,2}):(\d{2})(?::(\d{2}))?$/.exec(text.trim());
-  if (!m) return null;
-  const [h, min, s] = [Number(m[1]), Number(m[2]), Number(m[3] ?? '0')];
-  if (h > 23 || min > 59 || s > 59) return null;
-  return `${pad(h, 2)}:${pad(min, 2)}:${pad(s, 2)}`;
-}
-
-/** A typed timestamp: a date and a time separated by spaces or "T". */
-export function readTypedTimestamp(text: string, language: string, setting: DateShapeSetting = dateShape.setting): string | null {
-  const runs = text
-    .trim()
-    .split(/[ T]+/)
-    .filter((r) => r !== '');
-  if (runs.length !== 2) return null;
-  const date = readTypedDate(runs[0]!, language, setting);
-  const time = readTypedTime(runs[1]!);
-  return date && time ? `${date} ${time}` : null;
-}
-
-export function typedTimestampDate(text: string, language: string, setting: DateShapeSetting = dateShape.setting): string | null {
-  const first = text.trim().split(/[ T]+/)[0] ?? '';
-  return readTypedDate(first, language, setting);
-}
-
 /** The date of an ISO text in the effective shape; other text unchanged. */
 export function showDateText(text: string, language: string, setting: DateShapeSetting = dateShape.setting): string {
   const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(text);

@@ -28,6 +28,36 @@ export function isSpaceMark(mark: string): boolean {
   return /^\s$/u.test(mark);
 }
 
+// Where a region groups with an apostrophe, the browser writes the plain one and the window the curly one (or the
+// other way round), and a keyboard types the plain one: each is read as the region's mark.
+const apostrophes = /['\u2019\u02bc]/gu;
+
+/** The text with any apostrophe made the region's own group mark, where the region groups with one. */
+export function ownApostrophes(text: string, language: string): string {
+  const { group } = numberMarks(language);
+  return group.replace(apostrophes, '') === '' ? text.replace(apostrophes, group) : text;
+}
+
+const secondaryCache = new Map<string, number>();
+
+/**
+ * How many digits the region puts in each group before the last three: three in most, two where it writes lakhs
+ * and crores ("12,34,567").
+ */
+function secondaryGroup(language: string): number {
+  const known = secondaryCache.get(language);
+  if (known !== undefined) return known;
+  let size = 3;
+  try {
+    const groups = new Intl.NumberFormat(language, { useGrouping: true }).formatToParts(123456789).filter((p) => p.type === 'integer');
+    if (groups.length >= 3) size = groups[groups.length - 2]!.value.length;
+  } catch {
+    // Thousands.
+  }
+  secondaryCache.set(language, size);
+  return size;
+}
+
 /** The text with well-placed group marks of the language removed; otherwise unchanged. */
 export function dropGroupMarks(text: string, language: string, wholeOnly: boolean): string {
   const n = text.trim();
@@ -47,20 +77,27 @@ export function dropGroupMarks(text: string, language: string, wholeOnly: boolea
       rest = rest.slice(0, point);
     }
   }
-  const pieces = isSpaceMark(group) ? rest.split(/\s/u) : rest.split(group);
-  if (!wellGrouped(pieces)) return n;
+  const pieces = isSpaceMark(group) ? rest.split(/\s/u) : ownApostrophes(rest, language).split(group);
+  if (!wellGrouped(pieces, language)) return n;
   return sign + pieces.join('') + fraction;
 }
 
 /**
  * Whether the pieces of a number split at its group marks are thousands: a first of one to three digits, then
- * groups of exactly three. A first piece beginning with 0 groups nothing: "0.125" is never a hundred and
- * twenty-five, whatever the region.
+ * groups of exactly three; or, where the region groups otherwise before the last three ("1,00,000"), grouped
+ * so. A first piece beginning with 0 groups nothing: "0.125" is never a hundred and twenty-five, whatever the
+ * region.
  */
-export function wellGrouped(pieces: readonly string[]): boolean {
+export function wellGrouped(pieces: readonly string[], language: string): boolean {
   if (pieces.length < 2) return false;
-  const [first, ...others] = pieces;
-  return /^[1-9]\d{0,2}$/.test(first!) && others.every((p) => /^\d{3}$/.test(p));
+  const first = pieces[0]!;
+  const last = pieces[pieces.length - 1]!;
+  const middle = pieces.slice(1, -1);
+  if (/^[1-9]\d{0,2}$/.test(first) && pieces.slice(1).every((p) => /^\d{3}$/.test(p))) return true;
+  const size = secondaryGroup(language);
+  if (size === 3) return false;
+  const group = new RegExp(`^\\d{${size}}$`);
+  return new RegExp(`^[1-9]\\d{0,${size - 1}}$`).test(first) && middle.every((p) => group.test(p)) && /^\d{3}$/.test(last);
 }
 
 /**
@@ -72,7 +109,7 @@ export function pointMayGroup(text: string, language: string): boolean {
   const { decimal, group } = numberMarks(language);
   if (group !== '.' || decimal === '.') return false;
   const pieces = text.trim().replace(/^[+-]/, '').split('.');
-  return pieces.length === 2 && wellGrouped(pieces);
+  return pieces.length === 2 && wellGrouped(pieces, language);
 }
 
 /**
@@ -106,7 +143,7 @@ export function typingPointForm(text: string, language: string): string {
 /** Removes every group mark of the language (any white space when the mark is a space). */
 export function stripGroupMarks(text: string, language: string): string {
   const { group } = numberMarks(language);
-  return isSpaceMark(group) ? text.replace(/\s/gu, '') : text.split(group).join('');
+  return isSpaceMark(group) ? text.replace(/\s/gu, '') : ownApostrophes(text, language).split(group).join('');
 }
 
 // Making a formatter costs far more than using one, and a grid shows thousands of numbers a second.

@@ -1,13 +1,26 @@
 // The words a typed value's problem is told in: its message key and the values the message names.
 import type { FieldType } from '../wire/protocol';
 import { readAmount } from './currency';
-import { exampleDate } from './dates';
-import { formatDecimalText, formatWhole, largestWhole, numberMarks } from './numbers';
+import { exampleDate, hourMinute, utcDay } from './dates';
+import { formatDecimalText, formatNumber, formatWhole, largestWhole, numberMarks } from './numbers';
 import type { ProblemCode } from './problems';
 
 export interface ProblemWords {
   key: string;
   params: Record<string, string | number>;
+}
+
+/** Half past two in the afternoon as the region writes a time, for a message's example. */
+export function exampleTime(language: string): string {
+  return hourMinute(language, utcDay(2000, 1, 1, 14, 30));
+}
+
+/** The example a problem's message gives of what reads, in the region's own marks and clock. */
+function example(code: ProblemCode, language: string): string | null {
+  if (code === 'notDecimal') return formatDecimalText('12.50', language, 2, false);
+  if (code === 'notNumber') return formatNumber(3.5, language);
+  if (code === 'notTime') return exampleTime(language);
+  return null;
 }
 
 /**
@@ -16,9 +29,11 @@ export interface ProblemWords {
  * ("1.234,00"), the fraction with the decimal mark in the point's place ("1,234").
  */
 export function problemWords(code: ProblemCode, typed: string, type: FieldType, language: string): ProblemWords {
-  if (code === 'notDate' || code === 'notTimestamp') return { key: `dates.${code}`, params: { example: exampleDate(language) } };
+  if (code === 'notDate' || code === 'notTimestamp') return { key: `dates.${code}`, params: { example: exampleDate(language), time: exampleTime(language) } };
   const scale = type.kind === 'decimal' ? type.scale : 0;
   const params: Record<string, string | number> = { scale, max: largestWhole(language) };
+  const shown = example(code, language);
+  if (shown !== null) params.example = shown;
   if (code === 'pointOrThousands' && type.kind === 'decimal' && type.currency) {
     const read = readAmount(typed, type.currency, language);
     if ('thousands' in read) {

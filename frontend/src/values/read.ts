@@ -1,10 +1,11 @@
 // Reading what a person typed into a value of a field's kind, and judging text still being typed.
 import type { FieldType, Value } from '../wire/protocol';
 import { dateShape, type DateShapeSetting } from './dateShape.svelte';
-import { readTypedDate, readTypedTimestamp } from './dates';
 import { readAmount } from './currency';
 import { dropGroupMarks, pointForm, stripGroupMarks, typingPointForm } from './numbers';
 import { plainYesNo, type ProblemCode, type YesNo } from './problems';
+import { mayBeDateWords, readDate, readTimestamp } from './typedDates';
+import { mayBeHalvesOfDay, readClockTime } from './typedTimes';
 import { wholeFromTyped, wholeInRange } from './whole';
 
 export type Typed = { value: Value } | { problem: ProblemCode };
@@ -74,15 +75,15 @@ export function readTyped(text: string, type: FieldType, language: string, words
       return { problem: 'notYesNo' };
     }
     case 'date': {
-      const d = readTypedDate(n, language, setting);
+      const d = readDate(n, language, setting);
       return d ? { value: { type: 'date', value: d } } : { problem: 'notDate' };
     }
     case 'time': {
-      if (!/^\d{2}:\d{2}(:\d{2})?$/.test(n)) return { problem: 'notTime' };
-      return { value: { type: 'time', value: n.length === 5 ? `${n}:00` : n } };
+      const time = readClockTime(n, language);
+      return time ? { value: { type: 'time', value: time } } : { problem: 'notTime' };
     }
     case 'timestamp': {
-      const ts = readTypedTimestamp(n, language, setting);
+      const ts = readTimestamp(n, language, setting);
       return ts ? { value: { type: 'timestamp', value: ts } } : { problem: 'notTimestamp' };
     }
   }
@@ -123,11 +124,12 @@ export function typingProblem(text: string, type: FieldType, language: string, w
       const all = ['true', 'yes', 'false', 'no', '1', '0', words.yes.trim().toLowerCase(), words.no.trim().toLowerCase()];
       return all.some((w) => w.startsWith(lower)) ? null : 'notYesNo';
     }
+    // A month's name, a half of the day's word and the region's own marks are letters still being typed.
     case 'date':
-      return /^[\d./-]*$/.test(n) ? null : 'notDate';
+      return /^[\p{L}\d\s.,/'-]*$/u.test(n) && mayBeDateWords(n, language) ? null : 'notDate';
     case 'time':
-      return /^\d{0,2}(:\d{0,2}(:\d{0,2})?)?$/.test(n) ? null : 'notTime';
+      return /^[\p{L}\s.]*\d{0,2}(:\d{0,2}(:\d{0,2})?)?[\p{L}\s.]*$/u.test(n) && mayBeHalvesOfDay(n, language) ? null : 'notTime';
     case 'timestamp':
-      return /^[\d./-]*([ T]+[\d:]*)?$/.test(n) ? null : 'notTimestamp';
+      return /^[\p{L}\d\s.,/'-]*([ T]+[\d:]*[\p{L}\s.]*)?$/u.test(n) && mayBeDateWords(n, language) ? null : 'notTimestamp';
   }
 }

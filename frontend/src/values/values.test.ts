@@ -3,18 +3,10 @@ import type { Currency, FieldDef, FieldType, Value } from '../wire/protocol';
 import { wholeFromTyped, wholeInRange } from './whole';
 import { dropGroupMarks, formatWhole, numberMarks } from './numbers';
 import { localCurrency, readCurrencyTyped, roundDecimalText, showCurrency, showNumberAsCurrency } from './currency';
-import {
-  exampleDate,
-  isRealIsoDate,
-  languageShape,
-  readTypedDate,
-  readTypedTime,
-  readTypedTimestamp,
-  shortTimestampText,
-  showDateText,
-  withPickedDate,
-} from './dates';
+import { exampleDate, isRealIsoDate, languageShape, readTypedDate, shortTimestampText, showDateText, withPickedDate } from './dates';
 import { readTyped, typingProblem } from './read';
+import { readTimestamp } from './typedDates';
+import { readClockTime } from './typedTimes';
 import { editText, inputKind, inputMode, showValue } from './show';
 import { dateShape, reloadDateShape, setDateShape } from './dateShape.svelte';
 import { allDefaults, clockDefaults, numbers } from './defaults';
@@ -113,7 +105,8 @@ describe('reading typed values', () => {
     ['en', 'no', { kind: 'boolean' }, { type: 'boolean', value: false }],
     ['en', 'maybe', { kind: 'boolean' }, 'notYesNo'],
     ['en', '07:05', { kind: 'time' }, { type: 'time', value: '07:05:00' }],
-    ['en', '7:05', { kind: 'time' }, 'notTime'],
+    ['en', '7:05', { kind: 'time' }, { type: 'time', value: '07:05:00' }],
+    ['en', '24:00', { kind: 'time' }, 'notTime'],
     ['en', '2026-03-09 7:05', { kind: 'timestamp' }, { type: 'timestamp', value: '2026-03-09 07:05:00' }],
     ['en', '2026-03-09T07:05:30', { kind: 'timestamp' }, { type: 'timestamp', value: '2026-03-09 07:05:30' }],
     ['de', '9.3.2026', { kind: 'date' }, { type: 'date', value: '2026-03-09' }],
@@ -173,11 +166,11 @@ describe('reading typed values', () => {
     ['23:59:59', '23:59:59'],
     ['24:00', null],
     ['12:60', null],
-  ])('readTypedTime(%j) is %j', (text, time) => expect(readTypedTime(text)).toBe(time));
+  ])('readClockTime(%j) is %j', (text, time) => expect(readClockTime(text, 'en')).toBe(time));
 
   it('reads a timestamp only as two runs', () => {
-    expect(readTypedTimestamp('2026-03-09', 'en')).toBeNull();
-    expect(readTypedTimestamp('2026-03-09  T 10:00', 'en')).toBe('2026-03-09 10:00:00');
+    expect(readTimestamp('2026-03-09', 'en')).toBeNull();
+    expect(readTimestamp('2026-03-09  T 10:00', 'en')).toBe('2026-03-09 10:00:00');
   });
 });
 
@@ -200,7 +193,8 @@ describe('judging text still being typed', () => {
     ['en', '($1,234.', { kind: 'decimal', scale: 2, currency: dollars }, null],
     ['en', '12 apples', { kind: 'decimal', scale: 2, currency: dollars }, 'notDecimal'],
     ['en', '2026-03', { kind: 'date' }, null],
-    ['en', 'March', { kind: 'date' }, 'notDate'],
+    ['en', 'Mar', { kind: 'date' }, null],
+    ['en', 'Match', { kind: 'date' }, 'notDate'],
     ['en', '7:', { kind: 'time' }, null],
     ['en', '7:051', { kind: 'time' }, 'notTime'],
     ['en', '2026-03-09 10:', { kind: 'timestamp' }, null],

@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { choose, fromFieldType, newWorkingType, normaliseShown, sameType, setCurrencyPlaces, stripOwnName, toFieldType, typeWords } from './fieldTypes';
-import { moved, newFieldOf, newTableFields, startingValue } from './designerSteps';
+import { moved, newFieldOf, newTableFields, readRegionalValue, startingValue } from './designerSteps';
 import { orList, ruleWords, rulesToSave, type Rule } from './ruleWords';
 import { translateIn } from '../../i18n';
-import type { FieldType } from '../../wire/protocol';
+import type { FieldType, Value } from '../../wire/protocol';
 
 const en = (key: string, params?: Record<string, string | number>) => translateIn('en', key, params);
 const state = (kind = newWorkingType()) => ({ type: kind, variable: false, calculated: false });
@@ -142,6 +142,21 @@ describe('the designer steps', () => {
   ] as [string, FieldType, unknown][])('reads the starting value %j', (text, type, value) => {
     const got = startingValue(text, type);
     expect(got === null ? null : (got as { value: unknown }).value).toEqual(value);
+  });
+
+  it.each([
+    ['de-DE', 'Ja', { kind: 'boolean' }, { type: 'boolean', value: true }],
+    ['de-DE', 'nein', { kind: 'boolean' }, { type: 'boolean', value: false }],
+    ['de-DE', '12,50', { kind: 'decimal', scale: 2, currency: null }, { type: 'decimal', value: '12.50' }],
+    ['de-DE', '1.234,5', { kind: 'number' }, { type: 'number', value: 1234.5 }],
+    ['de-DE', '12.50', { kind: 'decimal', scale: 2, currency: null }, { type: 'decimal', value: '12.50' }],
+    ['en-IN', '1,00,000', { kind: 'integer' }, { type: 'integer', value: 100000 }],
+    ['de-CH', '1’234.50', { kind: 'decimal', scale: 2, currency: null }, { type: 'decimal', value: '1234.50' }],
+    // What reads in no form is sent as it was typed, for the engine to refuse in its words.
+    ['de-DE', 'vielleicht', { kind: 'boolean' }, { type: 'text', value: 'vielleicht' }],
+    ['en-US', '12,50', { kind: 'decimal', scale: 2, currency: null }, { type: 'text', value: '12,50' }],
+  ] as [string, string, FieldType, Value][])('%s: reads the starting value %j as the region writes it', (region, text, type, value) => {
+    expect(readRegionalValue(text, type, region, { yes: 'Ja', no: 'Nein' })).toEqual(value);
   });
 
   it('swaps a field with its neighbour and ignores moves past either end', () => {

@@ -1,5 +1,9 @@
 // The designer's steps that do not draw: what a new table and a new field send, and field moves.
 import type { FieldDef, FieldDefault, FieldType, Value } from '../../wire/protocol';
+import { t } from '../../i18n';
+import { valueLocale } from '../../values/locale';
+import type { YesNo } from '../../values/problems';
+import { readTyped } from '../../values/read';
 import { toFieldType, type Translate, type WorkingType } from './fieldTypes';
 
 export interface NewTableRow {
@@ -28,9 +32,25 @@ export function readValue(text: string, type: FieldType): Value | null {
   return { type: 'text', value: text };
 }
 
+/** The words the page shows for yes and no, which a typed yes or no may be. */
+export function yesNoWords(): YesNo {
+  return { yes: t('grid.yes'), no: t('grid.no') };
+}
+
+/**
+ * A value typed as text in the file's own form, else as the region writes it where the grid would read it (the
+ * language's word for Yes, "12,50", "1,00,000"); text, for the engine to refuse, when neither reads; null when blank.
+ */
+export function readRegionalValue(text: string, type: FieldType, code: string = valueLocale(), words: YesNo = yesNoWords()): Value | null {
+  const plain = readValue(text, type);
+  if (plain === null || plain.type !== 'text' || type.kind === 'text' || type.kind === 'memo') return plain;
+  const read = readTyped(text, type, code, words);
+  return 'value' in read && read.value.type !== 'null' ? read.value : plain;
+}
+
 /** A starting value typed as text, read as a value of the field's type. */
 export function startingValue(text: string, type: FieldType): FieldDefault | null {
-  const value = readValue(text, type);
+  const value = readRegionalValue(text, type);
   return value === null ? null : { default: 'value', value };
 }
 

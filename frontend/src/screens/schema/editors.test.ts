@@ -422,7 +422,7 @@ describe('the rules, highlights and starting-value editors', () => {
         },
       ]),
     ).toEqual([
-      { rule: 'between', from: 'yes', to: '' },
+      { rule: 'between', from: 'Yes', to: '' },
       { rule: 'one_of', lines: 'a\nb', several: true, from: null },
     ]);
   });

@@ -5,8 +5,10 @@ import { renderSaid } from '../../engine/said';
 import type { Translate } from '../../i18n';
 import { valueLocale } from '../../values/locale';
 import { shortTimestampText, showDateText } from '../../values/dates';
+import { numberMarks } from '../../values/numbers';
+import type { YesNo } from '../../values/problems';
 import { readTyped } from '../../values/read';
-import { readValue } from './designerSteps';
+import { readRegionalValue, readValue, yesNoWords } from './designerSteps';
 import { problemText, ruleProblem } from './ruleProblems';
 import { checkSeveralRule } from './severalValues';
 import { mostRules, rulesToSave, type ListFrom, type Rule } from './ruleWords';
@@ -25,10 +27,15 @@ export function valueAsText(v: Value | null | undefined): string {
   return String(v.value);
 }
 
-/** A range end as the person types it again: a date or a timestamp in the regional entry form. */
-export function rangeEndText(v: Value | null | undefined, code: string = valueLocale()): string {
+/**
+ * A range end or a starting value as the person types it again: a date or a timestamp in the regional entry form,
+ * a number with the region's decimal mark, yes or no in the page's words.
+ */
+export function rangeEndText(v: Value | null | undefined, code: string = valueLocale(), words: YesNo = yesNoWords()): string {
   if (v?.type === 'date') return showDateText(v.value, code);
   if (v?.type === 'timestamp') return shortTimestampText(v.value, code);
+  if (v?.type === 'boolean') return v.value ? words.yes : words.no;
+  if (v?.type === 'number' || v?.type === 'decimal') return String(v.value).replace('.', numberMarks(code).decimal);
   return valueAsText(v);
 }
 
@@ -46,7 +53,7 @@ export function readRangeEnd(text: string, type: FieldType, code: string = value
     const read = readTyped(text, type, code);
     if ('value' in read) return read.value.type === 'null' ? null : read.value;
   }
-  return readValue(text, type);
+  return readRegionalValue(text, type, code);
 }
 
 export function toWorking(rules: readonly Rule[], code: string = valueLocale()): WorkingRule[] {

@@ -40,6 +40,17 @@ describe('the ends of a date or timestamp range', () => {
     expect(readRangeEnd(text, type, 'en')).toEqual(value);
   });
 
+  it.each<[string, Value, FieldType, string]>([
+    ['de-DE', { type: 'boolean', value: true }, { kind: 'boolean' }, 'Yes'],
+    ['de-DE', { type: 'number', value: 1234.5 }, { kind: 'number' }, '1234,5'],
+    ['de-DE', { type: 'decimal', value: '12.50' }, { kind: 'decimal', scale: 2, currency: null }, '12,50'],
+    ['de-CH', { type: 'decimal', value: '12.50' }, { kind: 'decimal', scale: 2, currency: null }, '12.50'],
+    ['en-IN', { type: 'integer', value: 100000 }, { kind: 'integer' }, '100000'],
+  ])('%s: shows the end %j in the region and the page’s words, and reads it back', (region, value, type, text) => {
+    expect(rangeEndText(value, region)).toBe(text);
+    expect(readRangeEnd(text, type, region)).toEqual(value);
+  });
+
   it('marks only a date or timestamp end that does not read', () => {
     expect([
       unreadRangeEnd('31.02.2026', dates, 'en'),
