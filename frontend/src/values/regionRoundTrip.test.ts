@@ -4,7 +4,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import type { FieldType, Value } from '../wire/protocol';
 import { localCurrency } from './currency';
-import { pointMayGroup } from './numbers';
 import { dateShapes, setDateShape } from './dateShape.svelte';
 import { problemWords } from './problemWords';
 import type { ProblemCode } from './problems';
@@ -61,9 +60,6 @@ describe('what the page shows, it reads back', () => {
       setDateShape(setting);
       for (const value of values) {
         for (const shown of [showValue(value, region, words, type).text, editText(value, words)]) {
-          // A number field reads "100.000" as the point typed for decimals, where the region groups with a point and
-          // the point could be either: that rule stands until it is decided which of the two a number field keeps.
-          if (type.kind === 'number' && pointMayGroup(shown, region)) continue;
           const read = readTyped(shown, type, region, words);
           expect('value' in read && sameValue(read.value, value), `${setting}: ${JSON.stringify(shown)} → ${JSON.stringify(read)}`).toBe(true);
         }

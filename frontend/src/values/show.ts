@@ -2,7 +2,7 @@
 import type { FieldType, Shown, Value } from '../wire/protocol';
 import { dateShape, type DateShapeSetting } from './dateShape.svelte';
 import { effectiveShape, hourMinute, mediumDate, mediumDateTime, utcDay, writeInShape } from './dates';
-import { formatDecimalText, formatNumber, formatWhole } from './numbers';
+import { formatDecimalText, formatNumber, formatWhole, pointMayGroup } from './numbers';
 import { showCurrency } from './currency';
 import { plainYesNo, type YesNo } from './problems';
 
@@ -51,6 +51,15 @@ function showTimestamp(text: string, language: string, setting: DateShapeSetting
   return `${writeInShape(effectiveShape(language, setting), y, mo, d)} ${hourMinute(language, moment)}`;
 }
 
+/**
+ * A number written with its group marks, or without them where the region groups with a point and the text would
+ * be a lone point before three digits ("100.000"): typed into a number field that is its decimal point, so the
+ * page never shows a value that reads back as another.
+ */
+function unambiguous(grouped: string, language: string, ungrouped: () => string): string {
+  return pointMayGroup(grouped, language) ? ungrouped() : grouped;
+}
+
 /** A value as it is shown in a field of the given type. */
 export function showValue(
   value: Value,
@@ -69,7 +78,11 @@ export function showValue(
     case 'integer':
       return { text: formatWhole(value.value, language, grouping), empty: false, numeric: true };
     case 'number':
-      return { text: formatNumber(value.value, language, 6, grouping), empty: false, numeric: true };
+      return {
+        text: unambiguous(formatNumber(value.value, language, 6, grouping), language, () => formatNumber(value.value, language, 6, false)),
+        empty: false,
+        numeric: true,
+      };
     case 'decimal': {
       if (type?.kind === 'decimal' && type.currency) {
         return { text: showCurrency(value.value, type.currency, language), empty: false, numeric: true };
@@ -78,7 +91,11 @@ export function showValue(
       const fraction = text.includes('.') ? text.split('.')[1]! : '';
       const d = type?.kind === 'decimal' ? type.scale : fraction.length;
       const places = Math.max(Math.min(d, 2), fraction.replace(/0+$/, '').length);
-      return { text: formatDecimalText(text, language, places, grouping), empty: false, numeric: true };
+      return {
+        text: unambiguous(formatDecimalText(text, language, places, grouping), language, () => formatDecimalText(text, language, places, false)),
+        empty: false,
+        numeric: true,
+      };
     }
     case 'boolean':
       return { text: value.value ? words.yes : words.no, empty: false, numeric: false };
