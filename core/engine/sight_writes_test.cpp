@@ -61,8 +61,8 @@ struct SightWrites : LivedInFixture {
     return version && *version ? **version : -1;
   }
   std::string commit(const std::string& edits, bool rehearse = false) const {
-    return fmt::format(R"({{"command":"commit_edit","args":{{"table":"{}","rehearse":{},"edits":[{}]}}}})", t,
-                       rehearse, edits);
+    return fmt::format(R"({{"command":"commit_edit","args":{{"table":"{}","rehearse":{},"edits":[{}]}}}})", t, rehearse,
+                       edits);
   }
   std::string insert(std::string_view what, std::string_view when) const {
     return fmt::format(R"({{"edit":"insert","values":{{"{}":{{"type":"text","value":"{}"}},)"
@@ -229,8 +229,9 @@ TEST_F(SightWrites, PuttingBackARecordWhoseHiddenPairAnotherTookNamesNoField) {
   owner(fmt::format(R"({{"command":"add_unique_together","args":{{"table":"{}","fields":["{}","{}"]}}}})", t, item,
                     price));
   ASSERT_FALSE(refused(as(dora, commit(remove(1)))));
-  owner(commit(update(2, fmt::format(R"("{}":{{"type":"text","value":"Tea"}},"{}":{{"type":"decimal","value":"12.30"}})",
-                                     item, price))));
+  owner(
+      commit(update(2, fmt::format(R"("{}":{{"type":"text","value":"Tea"}},"{}":{{"type":"decimal","value":"12.30"}})",
+                                   item, price))));
   const std::string clerk = as(dora, restore(1));
   EXPECT_TRUE(said(clerk, "sight.uniqueHidden")) << clerk;
   EXPECT_EQ(clerk.find("Price"), std::string::npos) << clerk;

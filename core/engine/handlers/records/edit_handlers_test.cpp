@@ -802,6 +802,10 @@ TEST_P(EditCommands, OnlyTheLatestFiveHundredDeletionsAreKept) {
   EXPECT_EQ(engine->recently_deleted.size(), 500u);
   // The first one went to make room for the last: it is told as pushed out, not as gone long ago.
   EXPECT_EQ(said_key(restore(t::full_caller, {1})), "undelete.pushedOut");
+  // A copy pushed out can no longer be judged against a role's filter: to a role that narrows the
+  // table it is told as one never deleted, which is what a record out of its sight is told.
+  ASSERT_TRUE(db().exec("UPDATE _sys_permissions SET can_create = 1 WHERE role_id = 4"));
+  EXPECT_EQ(said_key(restore(t::clerk_caller, {1})), "undelete.gone");
   EXPECT_TRUE(restore(t::full_caller, {2, 501}));
 }
 
