@@ -66,8 +66,11 @@ velk::Expected<void, CoreError> check_change_in_rule_sight(const std::vector<Rul
   for (const auto& [key, value] : values) {
     for (const RuleOverHidden& rule : rules) {
       if (!rule.reads.contains(key)) continue;
+      // A name the writer does not see is left to the typing, which answers it as a field the
+      // table lacks: told here, it would say the hidden field is there and held to a rule.
       const FieldDef* shown = field_by_ident(visible, key);
-      const std::string name = shown != nullptr ? shown->display_name : key;
+      if (shown == nullptr) break;
+      const std::string& name = shown->display_name;
       return std::unexpected(refusal(
           fmt::format("'{}' is held to a rule that reads fields your role does not show, so your role cannot change it",
                       name),

@@ -26,7 +26,8 @@ struct RuleOverHidden {
 std::vector<RuleOverHidden> rules_over_hidden(const TableDef& full, const std::set<std::string>& hidden);
 
 // Refuses a change of a field one of the rules reads, naming the field as the writer sees it:
-// whether the rule would take the change depends on values the writer may not know.
+// whether the rule would take the change depends on values the writer may not know. A field
+// `visible` lacks is passed over, to be answered as no field at all.
 velk::Expected<void, CoreError> check_change_in_rule_sight(const std::vector<RuleOverHidden>& rules,
                                                            const TableDef& visible, const FieldValues& values);
 

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "core/data/writing/clash_sight.hpp"
 #include "core/data/writing/counter_upkeep.hpp"
 #include "core/data/writing/edit_support.hpp"
 #include "core/data/history/history_batch.hpp"
@@ -45,6 +46,7 @@ struct Writer {
   std::vector<const FieldDef*> logged;  // the stored fields an insert's history keeps
   std::vector<ListCheck> lists;
   std::vector<RuleOverHidden> hidden_rules;
+  bool rehearsing = false;
   std::optional<HistoryBatch> history;
   std::optional<IdWell> well;
   std::optional<Counters> counters;
@@ -214,8 +216,23 @@ struct Writer {
     // rather than holding a copy of each.
     for (std::size_t i = 0; i < n; ++i) bind_value_in_place(**stmt, static_cast<int>(i + 2), (*pairs)[i].value);
     if (audit) (*stmt)->bind(static_cast<int>(n + 2), caller.name);
-    if (auto done = (*stmt)->run(); !done)
-      return std::unexpected(explain_in_sight(visible, hidden_rules, CoreError(done.error())));
+    if (auto done = (*stmt)->run(); !done) {
+      CoreError error(done.error());
+      (*stmt)->reset();
+      const auto bind_again = [&](Statement& again) {
+        again.bind(1, *id);
+        for (std::size_t i = 0; i < n; ++i) bind_value_in_place(again, static_cast<int>(i + 2), (*pairs)[i].value);
+        if (audit) again.bind(static_cast<int>(n + 2), caller.name);
+      };
+      auto unseen = clash_out_of_sight(db, table, sight, error, sql, *id, bind_again);
+      if (!unseen) return std::unexpected(unseen.error());
+      if (!*unseen) return std::unexpected(explain_in_sight(visible, hidden_rules, std::move(error)));
+      // A rehearsal judges the record as the caller's own view of the table would, which holds
+      // nothing it clashes with: answered as written, whether or not a hidden value clashes.
+      if (!rehearsing) return std::unexpected(clash_refusal(visible.display_name));
+      out.outcome.inserted.push_back(*id);
+      return {};
+    }
     auto inside = record_in_filter(sight.row_filter, db, table, *id);
     if (!inside) return std::unexpected(inside.error());
     if (!*inside) return std::unexpected(outside(true));
@@ -277,8 +294,23 @@ struct Writer {
     if (audit) (*stmt)->bind(++index, caller.name);
     (*stmt)->bind(++index, edit.id);
     (*stmt)->bind(++index, edit.version);
-    if (auto done = (*stmt)->run(); !done)
-      return std::unexpected(explain_in_sight(visible, hidden_rules, CoreError(done.error())));
+    if (auto done = (*stmt)->run(); !done) {
+      CoreError error(done.error());
+      (*stmt)->reset();
+      const auto bind_again = [&](Statement& again) {
+        int at = 0;
+        for (const TypedValue& p : *pairs) bind_value_in_place(again, ++at, p.value);
+        if (audit) again.bind(++at, caller.name);
+        again.bind(++at, edit.id);
+        again.bind(++at, edit.version);
+      };
+      auto unseen = clash_out_of_sight(db, table, sight, error, sql, edit.id, bind_again);
+      if (!unseen) return std::unexpected(unseen.error());
+      if (!*unseen) return std::unexpected(explain_in_sight(visible, hidden_rules, std::move(error)));
+      if (!rehearsing) return std::unexpected(clash_refusal(visible.display_name));
+      ++out.outcome.updated;
+      return {};
+    }
     if (db.changes() == 0) {
       stale.push_back(edit.id);
       return {};
@@ -332,7 +364,7 @@ velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::
                                                      const std::vector<RowEdit>& edits, const Sight& sight,
                                                      const Caller& caller, const std::vector<std::string>& unlogged,
                                                      KeptStatements* kept, const WriteShape* shape,
-                                                     const ListReachOf& list_reach) {
+                                                     const ListReachOf& list_reach, bool rehearsing) {
   std::optional<WriteShape> read;
   if (shape == nullptr) {
     auto fresh = read_write_shape(db, table, kept);
@@ -358,6 +390,7 @@ velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::
   }
   w.lists = list_checks_for(db, w.full, named, list_reach);
   w.hidden_rules = rules_over_hidden(w.full, sight.hidden);
+  w.rehearsing = rehearsing;
 
   auto tx = EditTransaction::begin(db);
   if (!tx) return std::unexpected(tx.error());

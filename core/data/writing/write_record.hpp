@@ -30,12 +30,15 @@ struct WrittenEdits {
 // attachments, which the row itself keeps). With `shape`, the table's design is the one given,
 // read by the caller at the very state of the file this commit writes to; without, it is read here.
 // A value written to a field whose list is kept in another table is checked against the list as
-// `list_reach` lets the caller see it.
+// `list_reach` lets the caller see it. A clash on a unique field that involves only a field or
+// records the caller's role keeps from them is refused without naming any; `rehearsing`, the batch
+// is judged as the caller's own view would judge it, which holds nothing to clash with, and the
+// record is answered as written (the caller takes the write back).
 velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::string_view table,
                                                      const std::vector<RowEdit>& edits, const Sight& sight,
                                                      const Caller& caller,
                                                      const std::vector<std::string>& unlogged = {},
                                                      KeptStatements* kept = nullptr, const WriteShape* shape = nullptr,
-                                                     const ListReachOf& list_reach = {});
+                                                     const ListReachOf& list_reach = {}, bool rehearsing = false);
 
 }  // namespace velk::core::data

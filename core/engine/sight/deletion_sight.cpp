@@ -48,7 +48,9 @@ velk::Expected<HeldBy, CoreError> filters_holding(Engine& engine, std::string_vi
   const std::vector<std::string> filters = narrowing_filters(engine, table);
   if (filters.empty()) return held;
   // The copies are put back for a moment and taken out again, so each filter reads a record as it
-  // read it before it went, worked-out fields included. One that cannot go back is held by none.
+  // read it before it went, worked-out fields included. A record the same commit gave one of a
+  // copy's unique values is set aside with the rest for that moment, or the copy would be held by
+  // none and the deletion kept from every desk that saw it.
   const Connection& db = engine.database.connection;
   if (!db.exec("SAVEPOINT velk_deletion_sight")) return held;
   const std::string quoted = quote_ident(table);
@@ -61,7 +63,7 @@ velk::Expected<HeldBy, CoreError> filters_holding(Engine& engine, std::string_vi
     if (!insert || columns != statement_columns) {
       std::string marks;
       for (std::size_t i = 0; i < copy.columns.size(); ++i) marks += fmt::format("{}?{}", i > 0 ? ", " : "", i + 1);
-      auto prepared = db.prepare(fmt::format("INSERT INTO {} ({}) VALUES ({})", quoted, columns, marks));
+      auto prepared = db.prepare(fmt::format("INSERT OR REPLACE INTO {} ({}) VALUES ({})", quoted, columns, marks));
       if (!prepared) continue;
       insert.emplace(std::move(*prepared));
       statement_columns = std::move(columns);

@@ -125,7 +125,7 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
     rehearsal.emplace(engine.database.connection);
   }
   auto written = write_record(engine.database.connection, table, args.edits, *sight, caller, unlogged,
-                              &engine.read_memo.statements(), shape, list_reach_of(engine, caller));
+                              &engine.read_memo.statements(), shape, list_reach_of(engine, caller), args.rehearse);
   if (!written) return failed(written.error());
   // After a write that stands (a stale version is answered first), and refused with the handler's
   // savepoint rolling the write back.
@@ -195,17 +195,30 @@ Answer handle_restore_deleted(Engine& engine, const Caller& caller, const Comman
     return std::unexpected(right.error());
   }
   forget_old_deleted(engine);
+  auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
+  if (!sight) return std::unexpected(sight.error());
   std::vector<RemovedRecord> records;
   for (const std::int64_t id : args.ids) {
-    std::optional<RemovedRecord> copy;
+    const DeletedRecord* kept = nullptr;
     for (auto it = engine.recently_deleted.rbegin(); it != engine.recently_deleted.rend(); ++it) {
       if (it->table == table && it->id == id) {
-        if (it->cannot_return) return std::unexpected(*it->cannot_return);
-        copy = removed_record_from_text(it->record_json);
+        kept = &*it;
         break;
       }
     }
-    if (!copy && deleted_pushed_out(engine, table, id)) {
+    std::optional<RemovedRecord> copy;
+    if (kept != nullptr) copy = removed_record_from_text(kept->record_json);
+    // A caller whose role narrows the table is answered of a copy out of their sight, and of one
+    // pushed out of the list, which can no longer be judged, as of a record never deleted: before
+    // anything else is said of it, since every other answer would tell that the record was there.
+    if (sight->row_filter && copy) {
+      auto inside = copy_in_filter(engine.database.connection, table, *copy, *sight->row_filter);
+      if (!inside) return failed(inside.error());
+      if (!*inside) copy.reset();
+    }
+    if (kept != nullptr && kept->cannot_return && (copy || !sight->row_filter))
+      return std::unexpected(*kept->cannot_return);
+    if (!copy && !sight->row_filter && deleted_pushed_out(engine, table, id)) {
       const std::string name = table_display_name(engine, table);
       return std::unexpected(
           CommandError::invalid(
@@ -216,14 +229,7 @@ Answer handle_restore_deleted(Engine& engine, const Caller& caller, const Comman
                   "undelete.pushedOut",
                   {{"id", std::to_string(id)}, {"table", name}, {"count", std::to_string(Engine::deleted_capacity)}})));
     }
-    if (!copy) {
-      const std::string name = table_display_name(engine, table);
-      return std::unexpected(
-          CommandError::invalid(fmt::format("record {} in '{}' can no longer be put back — it was deleted too long "
-                                            "ago, or the database has been reopened since",
-                                            id, name))
-              .with_said(said("undelete.gone", {{"id", std::to_string(id)}, {"table", name}})));
-    }
+    if (!copy) return failed(no_copy_kept(id, table_display_name(engine, table)));
     records.push_back(std::move(*copy));
   }
   // A change of the design that the copies were not carried through is told as what it is, not
@@ -233,9 +239,7 @@ Answer handle_restore_deleted(Engine& engine, const Caller& caller, const Comman
       if (auto left = design_left_copy(*def, copy)) return std::unexpected(std::move(*left));
     }
   }
-  auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
-  if (!sight) return std::unexpected(sight.error());
-  auto outcome = put_back_deleted_record(engine.database.connection, table, records, sight->row_filter, caller);
+  auto outcome = put_back_deleted_record(engine.database.connection, table, records, *sight, caller);
   if (!outcome) return failed(outcome.error());
   const std::set<std::int64_t> back(outcome->inserted.begin(), outcome->inserted.end());
   std::erase_if(engine.recently_deleted,

@@ -378,12 +378,24 @@ TEST_P(EditCommands, RestoreRefusalsLeaveTheCopies) {
   EXPECT_EQ(said_key(restore(t::full_caller, {2})), "undelete.gone");
 }
 
+// A record out of the role's sight is answered as one never deleted: that it was there is not the
+// clerk's to learn. One in sight comes back.
 TEST_P(EditCommands, ARoleMayPutBackOnlyRecordsInsideItsFilter) {
   ASSERT_TRUE(db().exec("UPDATE _sys_permissions SET can_create = 1, can_delete = 1 WHERE role_id = 4"));
   ASSERT_TRUE(commit(t::full_caller, {row_edit::Delete{2, 0}}));
-  EXPECT_EQ(said_key(restore(t::clerk_caller, {2})), "undelete.outside");
+  const auto outside = restore(t::clerk_caller, {2});
+  const auto never = restore(t::clerk_caller, {9});
+  ASSERT_FALSE(outside);
+  ASSERT_FALSE(never);
+  EXPECT_EQ(said_key(outside), "undelete.gone");
+  std::string as_never = command_error_text(never.error());
+  for (auto at = as_never.find('9'); at != std::string::npos; at = as_never.find('9')) as_never.replace(at, 1, "2");
+  EXPECT_EQ(command_error_text(outside.error()), as_never);
   EXPECT_EQ(count("SELECT count(*) FROM t_people"), 1);
+  EXPECT_EQ(engine->recently_deleted.size(), 1u) << "the copy stays for those who see it";
   EXPECT_TRUE(restore(t::full_caller, {2}));
+  ASSERT_TRUE(commit(t::clerk_caller, {row_edit::Delete{1, 0}}));
+  EXPECT_TRUE(restore(t::clerk_caller, {1}));
 }
 
 TEST_P(EditCommands, NamesThatNeedQuotingSurviveADeleteAndItsPuttingBack) {
@@ -790,6 +802,10 @@ TEST_P(EditCommands, OnlyTheLatestFiveHundredDeletionsAreKept) {
   EXPECT_EQ(engine->recently_deleted.size(), 500u);
   // The first one went to make room for the last: it is told as pushed out, not as gone long ago.
   EXPECT_EQ(said_key(restore(t::full_caller, {1})), "undelete.pushedOut");
+  // A copy pushed out can no longer be judged against a role's filter: to a role that narrows the
+  // table it is told as one never deleted, which is what a record out of its sight is told.
+  ASSERT_TRUE(db().exec("UPDATE _sys_permissions SET can_create = 1 WHERE role_id = 4"));
+  EXPECT_EQ(said_key(restore(t::clerk_caller, {1})), "undelete.gone");
   EXPECT_TRUE(restore(t::full_caller, {2, 501}));
 }
 

@@ -1,7 +1,7 @@
 // Committing a batch of row edits in the in-browser engine, in the host's order, all or nothing.
 import type { EngineResponse, HistoryEntry, RowEdit, Value, Whole } from '../../../wire/generated/commands';
 import { answer, type EngineCore } from '../ground/engineCore';
-import { checkRecord, typedValues } from './rowChecks';
+import { checkRecord, ClashOutOfSight, typedValues } from './rowChecks';
 import { checkChangeInRuleSight, rulesOverHidden } from './rulesInSight';
 import { NULL, storedValue } from '../value/cellValues';
 import { changeRecordsDenied, denied, invalid, placedAt, Refusal, refuse, said } from '../value/refusals';
@@ -72,7 +72,23 @@ export function commitEdits(
     }
   });
   const readOnly = e.readOnlyFields(t.def.ident);
-  const heldBack = rulesOverHidden(t.def, e.hiddenFields(t.def.ident));
+  const hidden = e.hiddenFields(t.def.ident);
+  const heldBack = rulesOverHidden(t.def, hidden);
+  // A field the role hides is typed as one the table lacks, as the host types it.
+  const shown = e.visibleDef(t);
+  const test = e.recordTest(t);
+  const seen = e.asUser ? (test ?? (() => true)) : null;
+  // A clash over what the role keeps from the person is judged, in a rehearsal, as their own view of
+  // the table would judge it, which holds nothing it clashes with: the record is answered as written.
+  const checked = (record: Record<string, Value>, id: number): boolean => {
+    try {
+      checkRecord(t.def, record, id, t.rows, heldBack, hidden, seen);
+      return true;
+    } catch (failure) {
+      if (rehearse && failure instanceof ClashOutOfSight) return false;
+      throw failure;
+    }
+  };
   // The lists kept in other tables are read once, before any edit is written.
   const named = new Set(edits.flatMap((edit) => (edit.edit === 'delete' ? [] : Object.keys(edit.values))));
   const lists = listChecksFor(e, t.def, named);
@@ -104,7 +120,7 @@ export function commitEdits(
   const deletedIds: number[] = [];
   const stale: number[] = [];
   const insertOne = (given: Record<string, Value>) => {
-    const typed = typedValues(t.def, given, readOnly);
+    const typed = typedValues(shown, given, readOnly);
     fitToLists(typed, undefined);
     const values: Record<string, Value> = {};
     for (const f of t.def.fields) {
@@ -122,8 +138,12 @@ export function commitEdits(
     }
     const id = t.nextId;
     const row: StoredRow = { id, version: 0, values, audit: freshAudit(e.state.author) };
-    checkRecord(t.def, e.recordOf(t, row), id, t.rows, heldBack, e.hiddenFields(t.def.ident));
+    const written = checked(e.recordOf(t, row), id);
     t.nextId += 1;
+    if (!written) {
+      inserted.push(id);
+      return;
+    }
     t.rows.push(row);
     if (!inSight(id)) outside(t, true);
     inserted.push(id);
@@ -137,7 +157,7 @@ export function commitEdits(
   };
   const updateOne = (id: number, version: number, given: Record<string, Value>) => {
     if (!inSight(id)) outside(t, false);
-    const typed = typedValues(t.def, given, readOnly);
+    const typed = typedValues(shown, given, readOnly);
     checkChangeInRuleSight(heldBack, e.visibleDef(t), given);
     const row = t.rows.find((r) => r.id === id);
     fitToLists(typed, row);
@@ -150,7 +170,10 @@ export function commitEdits(
     const next = { ...row.values, ...typed };
     for (const f of t.def.fields) if (typed[f.ident] !== undefined) counterSawValue(f, typed[f.ident]!);
     for (const k of Object.keys(next)) if (next[k]?.type === 'null') delete next[k];
-    checkRecord(t.def, e.recordOf(t, { ...row, values: next }), row.id, t.rows, heldBack, e.hiddenFields(t.def.ident));
+    if (!checked(e.recordOf(t, { ...row, values: next }), row.id)) {
+      changedIds.push(row.id);
+      return;
+    }
     const changes = Object.entries(typed)
       .filter(([k, v]) => JSON.stringify(row.values[k] ?? NULL) !== JSON.stringify(v))
       .map(([k, v]): [string, Value, Value] => [k, row.values[k] ?? NULL, v]);
@@ -204,8 +227,12 @@ export function commitEdits(
     const ids = e.narrows(t) ? inserted.map(() => 0) : inserted;
     return answer('committed', { inserted: ids, updated: changedIds.length, deleted: deletedIds.length });
   }
-  for (const id of [...inserted, ...changedIds]) e.publish({ notice: 'row_changed', table: t.def.ident, id });
-  for (const id of deletedIds) e.publish({ notice: 'row_deleted', table: t.def.ident, id });
+  // The new records first, then each change and deletion in the order of its edit, as the host tells them.
+  for (const id of inserted) e.publish({ notice: 'row_changed', table: t.def.ident, id });
+  for (const edit of edits) {
+    if (edit.edit === 'update' && changedIds.includes(num(edit.id))) e.publish({ notice: 'row_changed', table: t.def.ident, id: num(edit.id) });
+    if (edit.edit === 'delete' && deletedIds.includes(num(edit.id))) e.publish({ notice: 'row_deleted', table: t.def.ident, id: num(edit.id) });
+  }
   for (const key of freeLocks ? [...e.state.ownLocks] : []) {
     const [table = '', id] = key.split(' ');
     if (table !== t.def.ident) continue;

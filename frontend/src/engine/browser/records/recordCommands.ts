@@ -15,6 +15,7 @@ import { checkReadRight } from '../ground/roleGate';
 import { relationshipNamed } from '../schema/relationshipListing';
 import { checkFoundCount, fillEdits, fillSource, fillTarget } from './fillField';
 import { checkUpdateRight, commitEdits, filled, note } from './commitEdits';
+import { checkPutBackInRuleSight, rulesOverHidden } from './rulesInSight';
 
 const HISTORY_PAGE = 500;
 
@@ -147,15 +148,25 @@ export const recordHandlers = {
     const t = e.table(a.table);
     const name = t.def.display_name;
     const ids = [...a.ids].map(num).sort((x, y) => x - y);
-    const back: StoredRow[] = ids.map((id) => {
+    // A copy out of the sight of a role that narrows the table is answered as no copy, before anything
+    // else is said of it, as the host answers: every other answer would tell that the record was there.
+    const inSight = e.recordTest(t) ?? (() => true);
+    const copies = ids.map((id) => {
       const row = e.state.bin.get(lockKey(t.def.ident, id));
-      if (!row)
+      if (!row || !inSight(row))
         refuse(
           invalid(
             `record ${id} in '${name}' can no longer be put back — it was deleted too long ago, or the database has been reopened since`,
             said('undelete.gone', { id: String(id), table: name }),
           ),
         );
+      return row;
+    });
+    // A rule over a field the role hides would tell the hidden value by its verdict on the copy: the
+    // putting back is refused as the person's change of such a field is.
+    if (copies.length > 0) checkPutBackInRuleSight(rulesOverHidden(t.def, e.hiddenFields(t.def.ident)), e.visibleDef(t));
+    const back: StoredRow[] = copies.map((row) => {
+      const id = row.id;
       if (t.rows.some((r) => r.id === id))
         refuse(
           invalid(
@@ -165,7 +176,9 @@ export const recordHandlers = {
         );
       return row;
     });
-    for (const row of back) checkRecord(t.def, e.recordOf(t, row), row.id, [...t.rows, ...back]);
+    // A clash with what the role keeps from the person names none of it, as the host's.
+    const seen = e.asUser ? (e.recordTest(t) ?? (() => true)) : null;
+    for (const row of back) checkRecord(t.def, e.recordOf(t, row), row.id, [...t.rows, ...back], [], e.hiddenFields(t.def.ident), seen);
     for (const row of back) {
       e.state.bin.delete(lockKey(t.def.ident, row.id));
       t.rows.push(row);

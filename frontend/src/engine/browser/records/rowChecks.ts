@@ -3,7 +3,7 @@
 import type { FieldDef, Rule, Said, TableDef, Value } from '../../../wire/generated/commands';
 import { evaluateFormula } from '../../../formula';
 import { compareValues, NULL, sameValue, storedValue, uniqueKey, valueText } from '../value/cellValues';
-import { conflict, invalid, noSuchField, refuse, said, withList } from '../value/refusals';
+import { conflict, invalid, noSuchField, Refusal, refuse, said, withList } from '../value/refusals';
 import { checkStrictValue } from '../value/strictValue';
 import { byBytes } from '../value/textOrder';
 import type { StoredRow } from '../ground/state';
@@ -92,10 +92,15 @@ export function typedValues(def: TableDef, values: Record<string, Value>, readOn
   return out;
 }
 
+/** A clash on a unique value that involves only a field or records the person's role keeps from them. */
+export class ClashOutOfSight extends Refusal {}
+
 /**
  * Required fields, rules and uniqueness of one record among the table's others; a rule among
  * `heldBack`, which reads a field the person's role hides, refuses without its field or formula, and a
  * clash names a field among `hidden`, which the role hides, only where it has no other field to name.
+ * Given `seen`, the records the role lets the person see, a clash over a hidden field or with records
+ * only outside `seen` is refused as `ClashOutOfSight` instead, naming no field, record or value.
  */
 export function checkRecord(
   def: TableDef,
@@ -104,6 +109,7 @@ export function checkRecord(
   rows: StoredRow[],
   heldBack: readonly RuleOverHidden[] = [],
   hidden: ReadonlySet<string> = new Set(),
+  seen: ((row: StoredRow) => boolean) | null = null,
 ): void {
   for (const field of def.fields) {
     if (field.calculated) continue;
@@ -122,10 +128,19 @@ export function checkRecord(
     const values = group.map((g) => record[g] ?? NULL);
     if (values.some((v) => v.type === 'null')) continue;
     const key = values.map((v) => uniqueKey(v)).join('\u0000');
-    const clash = rows.some((r) => r.id !== id && group.map((g) => uniqueKey(r.values[g] ?? NULL)).join('\u0000') === key);
-    if (!clash) continue;
-    const seen = group.filter((g) => !hidden.has(g));
-    const names = (seen.length > 0 ? seen : group).map((g) => (hidden.has(g) ? g : (def.fields.find((f) => f.ident === g)?.display_name ?? g)));
+    const clashing = rows.filter((r) => r.id !== id && group.map((g) => uniqueKey(r.values[g] ?? NULL)).join('\u0000') === key);
+    if (clashing.length === 0) continue;
+    if (seen !== null && (group.some((g) => hidden.has(g)) || !clashing.some(seen))) {
+      const table = def.display_name;
+      throw new ClashOutOfSight(
+        conflict(
+          `this record repeats a value that has to be unique in '${table}' among records or fields your role does not show`,
+          said('sight.uniqueHidden', { table }),
+        ),
+      );
+    }
+    const shown = group.filter((g) => !hidden.has(g));
+    const names = (shown.length > 0 ? shown : group).map((g) => (hidden.has(g) ? g : (def.fields.find((f) => f.ident === g)?.display_name ?? g)));
     const joined = names.length > 1 ? names.slice(0, -1).join(', ') + ' and ' + names[names.length - 1] : names[0];
     refuse(
       conflict(

@@ -4,6 +4,7 @@ import type { TableDef, Value } from '../../../wire/generated/commands';
 import { formulaReferences, tokenizeFormula } from '../../../formula';
 import { invalid, refuse, said } from '../value/refusals';
 import { byBytes } from '../value/textOrder';
+import { NULL } from '../value/cellValues';
 
 /** One such rule: its field, its place among that field's rules, and the fields it is checked on. */
 export interface RuleOverHidden {
@@ -45,11 +46,15 @@ export function rulesOverHidden(full: TableDef, hidden: ReadonlySet<string>): Ru
   return out;
 }
 
-/** Refuses a change of a field one of the rules reads, naming the field as the person sees it. */
+/**
+ * Refuses a change of a field one of the rules reads, naming the field as the person sees it. A field
+ * `visible` lacks is passed over, as the host passes it, to be answered as no field at all.
+ */
 export function checkChangeInRuleSight(rules: RuleOverHidden[], visible: TableDef, values: Record<string, Value>): void {
   for (const key of Object.keys(values).sort(byBytes)) {
     if (!rules.some((r) => r.reads.has(key))) continue;
-    const name = visible.fields.find((f) => f.ident === key)?.display_name ?? key;
+    const name = visible.fields.find((f) => f.ident === key)?.display_name;
+    if (name === undefined) continue;
     refuse(
       invalid(
         `'${name}' is held to a rule that reads fields your role does not show, so your role cannot change it`,
@@ -63,4 +68,19 @@ export function checkChangeInRuleSight(rules: RuleOverHidden[], visible: TableDe
 export function ruleRefusesHidden(def: TableDef): never {
   const table = def.display_name;
   refuse(invalid(`a rule of '${table}' that reads fields your role does not show refuses this record`, said('sight.ruleRefusesHidden', { table })));
+}
+
+/**
+ * Refuses the putting back of a record while any of the rules reads a hidden field, in the words of a
+ * change of such a field, as the host words it: a field a rule reads that the person sees is named,
+ * else the field a rule belongs to, or the table when they see neither.
+ */
+export function checkPutBackInRuleSight(rules: RuleOverHidden[], visible: TableDef): void {
+  if (rules.length === 0) return;
+  checkChangeInRuleSight(rules, visible, Object.fromEntries(visible.fields.map((f) => [f.ident, NULL])));
+  for (const rule of rules) {
+    if (visible.fields.some((f) => f.ident === rule.field))
+      checkChangeInRuleSight([{ ...rule, reads: new Set([rule.field]) }], visible, { [rule.field]: NULL });
+  }
+  ruleRefusesHidden(visible);
 }
