@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "core/access/message_address_sight.hpp"
 #include "core/db/sqlite/quote.hpp"
 #include "core/value/text/utf8.hpp"
 
@@ -221,6 +222,9 @@ velk::Expected<void, CoreError> narrow_to_customer_sight(const Connection& db, s
   if (!*nested) {
     auto customer_sight = user_sight(db, user_id, setup.customers, readers, depth);
     if (!customer_sight) return std::unexpected(customer_sight.error());
+    if (auto held = hide_unseen_addresses(db, user_id, setup, *customer_sight, sight, readers, depth); !held) {
+      return std::unexpected(held.error());
+    }
     if (!customer_sight->row_filter) return {};
     inner = *customer_sight->row_filter;
   }

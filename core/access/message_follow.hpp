@@ -59,7 +59,8 @@ velk::Expected<void, CoreError> copy_customer_permissions(const Connection& db, 
 velk::Expected<void, CoreError> align_message_permissions(const Connection& db);
 
 // Adds to the sight of a message table the condition that keeps only the messages of customer
-// records inside the user's sight of the customer table (worked out at the same depth).
+// records inside the user's sight of the customer table (worked out at the same depth), and hides
+// its address parts where the addresses they were matched by are out of that sight.
 velk::Expected<void, CoreError> narrow_to_customer_sight(const Connection& db, std::int64_t user_id,
                                                          const MessageFollow& setup, Sight& sight,
                                                          const SightReaders& readers, unsigned depth);

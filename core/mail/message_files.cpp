@@ -93,12 +93,19 @@ velk::Expected<std::int64_t, CoreError> tidy_message_files(const Connection& db,
   return count;
 }
 
-velk::Expected<std::optional<KeptOriginals>, CoreError> kept_originals_of(const Connection& db,
-                                                                          std::string_view table) {
+velk::Expected<std::optional<KeptOriginals>, CoreError> kept_originals_of(
+    const Connection& db, std::string_view table, const std::optional<std::string>& row_filter) {
   auto present = meta_table_exists(db, "_sys_message_bytes");
   if (!present) return std::unexpected(present.error());
   if (!*present) return std::optional<KeptOriginals>();
-  auto stmt = db.prepare("SELECT count(*), coalesce(sum(size), 0) FROM _sys_message_bytes WHERE table_ident = ?1");
+  std::string sql = "SELECT count(*), coalesce(sum(size), 0) FROM _sys_message_bytes WHERE table_ident = ?1";
+  // The bytes are kept once per digest, so a file is counted in sight when any record in sight keeps it.
+  if (row_filter) {
+    sql +=
+        " AND sha256 IN (SELECT sha256 FROM _sys_message_files WHERE table_ident = ?1 AND row_id IN (SELECT \"_id\" FROM " +
+        quote_ident(table) + " WHERE (" + *row_filter + ")))";
+  }
+  auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   stmt->bind(1, table);
   auto row = stmt->step();

@@ -30,8 +30,10 @@ velk::Expected<void, CoreError> delete_kept_originals(const Connection& db, std:
 velk::Expected<std::int64_t, CoreError> tidy_message_files(const Connection& db, std::optional<std::string_view> table,
                                                            const std::vector<std::int64_t>& spare);
 
-// The number of distinct files kept for the table and their size; none when nothing is kept.
-velk::Expected<std::optional<KeptOriginals>, CoreError> kept_originals_of(const Connection& db, std::string_view table);
+// The number of distinct files kept for the table and their size; none when nothing is kept. With
+// a row filter (the caller's sight, the engine's own SQL), only the files of the records it keeps.
+velk::Expected<std::optional<KeptOriginals>, CoreError> kept_originals_of(
+    const Connection& db, std::string_view table, const std::optional<std::string>& row_filter = std::nullopt);
 
 // The stored name and bytes of one record's original; none without a file row or its bytes.
 velk::Expected<std::optional<std::pair<std::string, ByteList>>, CoreError> read_kept_original(const Connection& db,

@@ -21,6 +21,31 @@ CommandError plain_refusal(std::string text, std::string_view key) {
   return CommandError::invalid(std::move(text)).with_said(said(key));
 }
 
+// The original shows every part of the message, so a role that hides any part cannot open it.
+bool hides_a_part(const Sight& sight, const MessageFields& fields) {
+  for (std::size_t i = 0; i < message_part_names.size(); ++i) {
+    if (sight.hidden.contains(part_of(fields, i))) return true;
+  }
+  return false;
+}
+
+// The originals are counted as the caller could open them: none where the role hides a part of
+// the message (their sizes would tell the hidden parts' lengths), else those of the messages in sight.
+velk::Expected<void, CommandError> originals_in_sight(Engine& engine, const Caller& caller, MessageTable& setup) {
+  if (!setup.kept_originals) return {};
+  auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, setup.table);
+  if (!sight) return std::unexpected(sight.error());
+  if (hides_a_part(*sight, setup.fields)) {
+    setup.kept_originals.reset();
+    return {};
+  }
+  if (!sight->row_filter) return {};
+  auto kept = kept_originals_of(engine.database.connection, setup.table, sight->row_filter);
+  if (!kept) return failed(kept.error());
+  setup.kept_originals = *kept;
+  return {};
+}
+
 }  // namespace
 
 CommandError no_original_error() {
@@ -38,12 +63,10 @@ velk::Expected<Original, CommandError> open_message_original(Engine& engine, con
     if (!own) return failed(own.error());
     sight = std::move(*own);
   }
-  for (std::size_t i = 0; i < message_part_names.size(); ++i) {
-    if (sight.hidden.contains(part_of(setup->fields, i))) {
-      return std::unexpected(
-          plain_refusal("Your role does not show every part of this message, so its original can't be opened.",
-                        "messages.originalHidden"));
-    }
+  if (hides_a_part(sight, setup->fields)) {
+    return std::unexpected(
+        plain_refusal("Your role does not show every part of this message, so its original can't be opened.",
+                      "messages.originalHidden"));
   }
   auto reach = record_in_reach(db, table, id, sight.row_filter);
   if (!reach) return failed(reach.error());
@@ -78,6 +101,7 @@ velk::Expected<MessageTables, CommandError> list_message_table_setups(Engine& en
     }
     auto completed = complete_message_table(db, std::move(setup));
     if (!completed) return failed(completed.error());
+    if (auto told = originals_in_sight(engine, caller, *completed); !told) return std::unexpected(told.error());
     out.tables.push_back(std::move(*completed));
   }
   out.may_set_up =

@@ -425,6 +425,63 @@ TEST_F(MessageCommands, AnOriginalOpensOnlyForACallerWhoSeesAllOfTheMessage) {
   EXPECT_EQ(t::said_key(original(t::full_caller, m.table, 1)), "messages.noOriginal");
 }
 
+// Addresses taken from a related table are as much out of sight as the records and fields of it
+// the role does not show: the messages' address parts are hidden with them, and only with them.
+TEST_F(MessageCommands, AddressPartsAreHiddenWhereTheRelatedAddressesAreOutOfSight) {
+  make_table("Contacts", {{"Person", "integer"}, {"Email", "text"}, {"Phone", "text"}});
+  const std::string contacts = one("SELECT table_ident FROM _sys_table_meta WHERE display_name = 'Contacts'");
+  const auto field = [&](std::string_view name) {
+    return one(fmt::format("SELECT field_ident FROM _sys_field_meta WHERE table_ident = '{}' AND display_name = '{}'",
+                           contacts, name));
+  };
+  ASSERT_TRUE(
+      send(fmt::format(R"({{"command":"save_relationship","args":{{"relationship":{{"name":"Contacts of people",)"
+                       R"("from":{{"table":"t_people","fields":["_id"]}},"to":{{"table":"{}","fields":["{}"]}}}}}}}})",
+                       contacts, field("Person")))
+          .starts_with(R"({"response")"));
+  MessageSetup s = people_setup();
+  s.addresses = {address_source::Related{"Contacts of people", field("Email")}};
+  ASSERT_TRUE(set_up(s));
+  const MessageTable m = listing().tables.at(0);
+  const std::set<std::string> parts{m.fields.from, m.fields.to, m.fields.cc, m.fields.message_id};
+  struct Case {
+    std::string_view grant;  // the Reader's grant on the contacts
+    bool hidden;
+  };
+  const Case cases[] = {
+      {R"("permissions":{"read":true,"create":false,"update":false,"delete":false},"filter":null,"field_access":{}})",
+       false},
+      {R"("permissions":{"read":true,"create":false,"update":false,"delete":false},"filter":null,)"
+       R"("field_access":{"PHONE":"hidden"}})",
+       false},
+      {R"("permissions":{"read":true,"create":false,"update":false,"delete":false},"filter":null,)"
+       R"("field_access":{"EMAIL":"hidden"}})",
+       true},
+      {R"("permissions":{"read":true,"create":false,"update":false,"delete":false},"filter":"Person > 1",)"
+       R"("field_access":{}})",
+       true},
+      {R"("permissions":{"read":false,"create":false,"update":false,"delete":false},"filter":null,"field_access":{}})",
+       true},
+  };
+  for (const Case& c : cases) {
+    std::string grant(c.grant);
+    for (const auto& [word, name] : {std::pair{"PHONE", "Phone"}, std::pair{"EMAIL", "Email"}}) {
+      if (auto at = grant.find(word); at != std::string::npos) grant.replace(at, 5, field(name));
+    }
+    const std::string granted =
+        send(fmt::format(R"({{"command":"grant","args":{{"role":"Reader","table":"{}",{}}})", contacts, grant));
+    ASSERT_TRUE(granted.starts_with(R"({"response")")) << granted;
+    auto sight = table_rights_for(*engine, t::reader_caller.user_id, false, m.table);
+    ASSERT_TRUE(sight) << debug_text(sight.error());
+    for (const std::string& part : parts) EXPECT_EQ(sight->hidden.contains(part), c.hidden) << grant << " " << part;
+    // The subject and the text were never matched by an address: they stay in sight.
+    EXPECT_FALSE(sight->hidden.contains(m.fields.subject)) << grant;
+    auto owner = table_rights_for(*engine, t::admin_caller.user_id, false, m.table);
+    ASSERT_TRUE(owner);
+    EXPECT_TRUE(owner->hidden.empty()) << grant;
+  }
+}
+
 // A quote inside an ident stays inside its quoted name in the condition the sight adds.
 TEST_F(MessageCommands, TheNarrowedSightQuotesEveryIdent) {
   const Connection& db = engine->database.connection;

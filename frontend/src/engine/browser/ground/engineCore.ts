@@ -99,13 +99,16 @@ export abstract class EngineCore {
   }
 
   /**
-   * Fields the acting person may not see: those the role hides, and, as the host hides them, each
+   * Fields the acting person may not see: those the role hides, a message table's address parts
+   * where the addresses its mail was matched by are out of sight, and, as the host hides them, each
    * field worked out from one of them (directly or through another), whose values would tell them.
+   * `depth` counts the related tables' sights that led here.
    */
-  hiddenFields(table: string): Set<string> {
+  hiddenFields(table: string, depth = 0): Set<string> {
     if (!this.asUser) return new Set();
     const access = this.userGrant(table)?.field_access ?? {};
     const hidden = new Set(Object.keys(access).filter((k) => access[k] === 'hidden'));
+    for (const part of this.#unseenAddressParts(table, depth)) hidden.add(part);
     const t = this.state.tables.get(table);
     if (hidden.size === 0 || !t) return hidden;
     const worked = t.def.fields.flatMap((f) =>
@@ -120,6 +123,31 @@ export abstract class EngineCore {
       }
     }
     return hidden;
+  }
+
+  /**
+   * A message table's From, To, Cc and Message-ID fields when a place its set-up takes addresses
+   * from is out of sight: a customers' field the role hides, or a related table it cannot read,
+   * reads only some records of, or whose address field it hides. Hiding the addresses would tell
+   * nothing if each message filed by them still showed them.
+   */
+  #unseenAddressParts(table: string, depth: number): string[] {
+    const m = this.state.messageTables.get(table);
+    // As on the host: a message table the role cannot read shows nothing to hide, nor one whose
+    // customers are messages themselves (it shows no message).
+    if (!m || !this.state.tables.has(m.customers) || !this.userGrant(table)?.permissions.read) return [];
+    const nested = this.state.messageTables.get(m.customers);
+    if (nested && this.state.tables.has(nested.customers)) return [];
+    const unseen = m.addresses.some((a) => {
+      if (a.source === 'field') return this.hiddenFields(m.customers, depth).has(a.field);
+      const r = this.state.relationships.get(a.relationship);
+      const far = r?.from.table === m.customers ? r.to.table : r?.to.table === m.customers ? r.from.table : undefined;
+      const t = far === undefined ? undefined : this.state.tables.get(far);
+      if (far === undefined || t === undefined) return false;
+      if (depth >= 3 || !this.rights(far).read) return true;
+      return this.hiddenFields(far, depth + 1).has(a.field) || this.recordTest(t) !== null;
+    });
+    return unseen ? [m.fields.from, m.fields.to, m.fields.cc, m.fields.message_id].filter((f) => f !== '') : [];
   }
 
   readOnlyFields(table: string): Set<string> {

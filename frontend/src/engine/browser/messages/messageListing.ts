@@ -10,8 +10,22 @@ import type { MessageTableState } from '../ground/state';
 /** The number of bytes a base64 text holds, less the padding at its end. */
 const base64Size = (text: string): number => Math.floor((text.length * 3) / 4) - (text.endsWith('==') ? 2 : text.endsWith('=') ? 1 : 0);
 
+/**
+ * The originals as the acting person could open them: none where the role hides a part of the
+ * message (their sizes would tell the hidden parts' lengths), else those of the messages in sight.
+ */
+function originalsInSight(e: EngineCore, table: string, m: MessageTableState): { bytes: string }[] {
+  const hidden = e.hiddenFields(table);
+  if (Object.values(m.fields).some((f) => hidden.has(f))) return [];
+  const t = e.table(table);
+  if (!e.narrows(t)) return [...m.originals.values()];
+  const shown = new Set(e.visibleRows(t).map((r) => r.id));
+  return [...m.originals].filter(([id]) => shown.has(id)).map(([, o]) => o);
+}
+
 function listedSetup(e: EngineCore, table: string, m: MessageTableState): MessageTable {
   const missing = missingParts(e, table, m);
+  const originals = originalsInSight(e, table, m);
   return {
     table,
     customers: m.customers,
@@ -21,9 +35,7 @@ function listedSetup(e: EngineCore, table: string, m: MessageTableState): Messag
     ...(m.label !== null ? { label: m.label } : {}),
     keeps_originals: m.keepsOriginals,
     // As the host's, the originals kept and what is missing are told only when there are some.
-    ...(m.originals.size > 0
-      ? { kept_originals: { count: m.originals.size, bytes: [...m.originals.values()].reduce((s, o) => s + base64Size(o.bytes), 0) } }
-      : {}),
+    ...(originals.length > 0 ? { kept_originals: { count: originals.length, bytes: originals.reduce((s, o) => s + base64Size(o.bytes), 0) } } : {}),
     ...(missing.length > 0 ? { missing } : {}),
   };
 }
