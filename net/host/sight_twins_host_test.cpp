@@ -1,0 +1,96 @@
+// Two offices that differ only in what a clerk may not see answer his desk alike, over TLS on loopback,
+// command by command: the requests of core/engine/sight_twins_test.cpp, sent from a desk of this release
+// and from one of the oldest the host still serves.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/db/formats/program_version.hpp"
+#include "core/engine/sight_twins_testing.hpp"
+#include "core/json/json.hpp"
+#include "core/protocol/command_json.hpp"
+#include "net/desk/desk_pairing.hpp"
+#include "net/host/host.hpp"
+
+namespace velk::net {
+namespace sight_twins_host_test {
+
+using core::engine::sight_twins::Office;
+
+// An office shared on loopback, with Dora's desk paired and signed in.
+struct SharedOffice {
+  std::shared_ptr<HostState> state;
+  std::optional<HostHandle> host;
+  std::optional<HostLink> desk;
+};
+
+void share(Office& office, SharedOffice& shared, std::string_view version) {
+  const auto path = office.folder / "Office.vlk";
+  auto identity = load_or_create_identity(path);
+  ASSERT_TRUE(identity);
+  auto tls = server_tls_config(*identity);
+  ASSERT_TRUE(tls);
+  shared.state = std::make_shared<HostState>(*identity, "host-pc", path, office.engine, *tls, HostSettings{});
+  auto listener = listen_on(*parse_socket_address("127.0.0.1:0"));
+  ASSERT_TRUE(listener);
+  auto started = start_listener(std::move(*listener), shared.state);
+  ASSERT_TRUE(started);
+  shared.host.emplace(std::move(*started));
+  const std::vector<SocketAddress> addresses{shared.host->address()};
+  auto code = new_pairing_code(*shared.state);
+  ASSERT_TRUE(code);
+  auto pairing = pair_with_code(addresses, *code, "desk-pc", std::nullopt);
+  ASSERT_TRUE(pairing) << pairing.error().text();
+  auto link = sign_in(addresses, *pairing, "dora", core::people::PasswordText("long enough words"), {}, version);
+  ASSERT_TRUE(link) << link.error().text();
+  shared.desk.emplace(std::move(*link));
+}
+
+// The desk's answers on every road, then the highest news number it was pushed.
+struct AtDesk {
+  std::vector<core::engine::sight_twins::Answered> answers;
+  std::uint64_t highest_news = 0;
+};
+
+AtDesk at_desk(Office& office, std::string_view version) {
+  SharedOffice shared;
+  share(office, shared, version);
+  if (!shared.desk) return {};
+  AtDesk out;
+  out.answers = clerks_answers(office, core::engine::sight_twins::clerks_roads(), [&](const std::string& request) {
+    auto command = core::protocol::command_from_text(request);
+    if (!command) return "(not a command: " + command.error().text() + ")";
+    auto answered = shared.desk->send_command(*command);
+    return answered ? core::json::to_text(*answered) : core::json::to_text(answered.error());
+  });
+  out.highest_news = shared.desk->highest_news();
+  return out;
+}
+
+TEST(SightTwinsAtADesk, OfficesThatDifferOnlyInWhatTheClerkMayNotSeeAnswerHisDeskAlike) {
+  using namespace core::engine::sight_twins;
+  const std::vector<Road> roads = clerks_roads();
+  for (const std::string_view version : {std::string_view(core::db::program_version), std::string_view("1.4.1")}) {
+    auto twins = make_twins();
+    const AtDesk plain = at_desk(twins->plain, version);
+    ASSERT_EQ(plain.answers.size(), roads.size()) << version;
+    const AtDesk other_values = at_desk(twins->other_values, version);
+    const AtDesk more_hidden = at_desk(twins->more_hidden, version);
+    const std::vector<std::string> by_value = apart(plain.answers, other_values.answers, roads);
+    const std::vector<std::string> by_record = apart(plain.answers, more_hidden.answers, roads);
+    EXPECT_EQ(plain.highest_news, other_values.highest_news) << "the news pushed to a desk of " << version;
+    EXPECT_EQ(plain.highest_news, more_hidden.highest_news) << "the news pushed to a desk of " << version;
+    std::string told;
+    for (const std::string& road : by_value) told += "hidden value: " + road + "\n";
+    for (const std::string& road : by_record) told += "hidden record: " + road + "\n";
+    EXPECT_TRUE(by_value.empty() && by_record.empty())
+        << "a desk of " << version << ": " << by_value.size() << " roads apart by a hidden value, "
+        << by_record.size() << " by a hidden record, of " << roads.size() << ":\n"
+        << told;
+  }
+}
+
+}  // namespace sight_twins_host_test
+}  // namespace velk::net
