@@ -53,7 +53,7 @@ for (const region of regions) {
         () => rm(folder, { recursive: true, force: true }),
       ),
     );
-    assert.equal(await invokeOk(bridge, 'regional_locale', {}), region.tag);
+    assert.deepEqual(await invokeOk(bridge, 'regional_locales', {}), { numbers: region.tag, money: region.tag, times: region.tag });
     await createDatabaseOk(bridge, { path, displayName: 'Laden' });
     const made = await engineCall(bridge, 'create_table', {
       display_name: 'Posten',
