@@ -1,4 +1,4 @@
-// The region of this computer's regional settings, from the program's environment.
+// The regions of this computer's regional settings, from the program's environment.
 #include "app/regional_locale.hpp"
 
 #include <algorithm>
@@ -38,17 +38,20 @@ std::optional<std::string> locale_tag_of(std::string_view posix_name) {
   return tag;
 }
 
-std::optional<std::string> regional_locale(const std::function<const char*(const char* name)>& env) {
-  for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LC_MONETARY", "LC_TIME", "LANG"}) {
-    const char* value = env(variable);
-    if (value == nullptr || *value == '\0') continue;
-    return locale_tag_of(value);
-  }
-  return std::nullopt;
+RegionalLocales regional_locales(const std::function<const char*(const char* name)>& env) {
+  const auto decided = [&](const char* category) -> std::optional<std::string> {
+    for (const char* variable : {"LC_ALL", category, "LANG"}) {
+      const char* value = env(variable);
+      if (value == nullptr || *value == '\0') continue;
+      return locale_tag_of(value);
+    }
+    return std::nullopt;
+  };
+  return {.numbers = decided("LC_NUMERIC"), .money = decided("LC_MONETARY"), .times = decided("LC_TIME")};
 }
 
-std::optional<std::string> regional_locale() {
-  return regional_locale([](const char* name) -> const char* { return std::getenv(name); });
+RegionalLocales regional_locales() {
+  return regional_locales([](const char* name) -> const char* { return std::getenv(name); });
 }
 
 }  // namespace velk::app

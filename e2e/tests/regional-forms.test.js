@@ -56,7 +56,7 @@ after(() =>
 );
 
 test('a German computer shows "1.234,50", a German date and € on a new currency field in an English browser', { skip: missing ?? false }, async () => {
-  assert.equal(await invokeOk(bridge, 'regional_locale', {}), 'de-DE');
+  assert.deepEqual(await invokeOk(bridge, 'regional_locales', {}), { numbers: 'de-DE', money: 'de-DE', times: 'de-DE' });
   const errors = [];
   const page = await openAppPage(browser, bridge, { width: 1100, height: 700, errors });
   assert.match(await page.evaluate(() => navigator.language), /^en/);

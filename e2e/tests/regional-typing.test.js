@@ -53,7 +53,7 @@ for (const region of regions) {
         () => rm(folder, { recursive: true, force: true }),
       ),
     );
-    assert.equal(await invokeOk(bridge, 'regional_locale', {}), region.tag);
+    assert.deepEqual(await invokeOk(bridge, 'regional_locales', {}), { numbers: region.tag, money: region.tag, times: region.tag });
     await createDatabaseOk(bridge, { path, displayName: 'Laden' });
     const made = await engineCall(bridge, 'create_table', {
       display_name: 'Posten',
@@ -97,7 +97,10 @@ for (const region of regions) {
     // What the grid shows of the record, typed back as it is written there.
     const shown = [];
     for (const field of fields.slice(1)) {
-      const label = await page.getByRole('button', { name: new RegExp(`^${field}: `) }).first().getAttribute('aria-label');
+      const label = await page
+        .getByRole('button', { name: new RegExp(`^${field}: `) })
+        .first()
+        .getAttribute('aria-label');
       shown.push(String(label).slice(field.length + 2));
     }
     await typeRecord(['Wieder', ...shown]);

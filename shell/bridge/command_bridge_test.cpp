@@ -4,10 +4,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "shell/calls/reply_testing.hpp"
 #include "shell/commands/window_handlers.hpp"
@@ -122,17 +126,30 @@ TEST_F(Bridge, SetsTitleMinimumWidthZoomAndFullScreen) {
   EXPECT_EQ(call("app_version").value, context.version);
 }
 
-TEST_F(Bridge, TellsThePageTheRegionTheProgramWasStartedIn) {
-  const char* was = std::getenv("LC_ALL");
-  const std::optional<std::string> kept = was ? std::optional<std::string>(was) : std::nullopt;
-  ::setenv("LC_ALL", "de_DE.UTF-8", 1);
-  EXPECT_EQ(call("regional_locale").value, "de-DE");
+TEST_F(Bridge, TellsThePageTheRegionsTheProgramWasStartedIn) {
+  const std::array<const char*, 5> variables{"LC_ALL", "LC_NUMERIC", "LC_MONETARY", "LC_TIME", "LANG"};
+  std::vector<std::optional<std::string>> kept;
+  for (const char* name : variables) {
+    const char* was = std::getenv(name);
+    kept.push_back(was ? std::optional<std::string>(was) : std::nullopt);
+    ::unsetenv(name);
+  }
+  ::setenv("LANG", "de_DE.UTF-8", 1);
+  ::setenv("LC_TIME", "en_GB.UTF-8", 1);
+  const auto told = call("regional_locales").value;
+  EXPECT_EQ(told["numbers"], "de-DE");
+  EXPECT_EQ(told["money"], "de-DE");
+  EXPECT_EQ(told["times"], "en-GB");
   ::setenv("LC_ALL", "C", 1);
-  EXPECT_EQ(call("regional_locale").value, nullptr);
-  if (kept)
-    ::setenv("LC_ALL", kept->c_str(), 1);
-  else
-    ::unsetenv("LC_ALL");
+  const auto none = call("regional_locales").value;
+  EXPECT_EQ(none["numbers"], nullptr);
+  EXPECT_EQ(none["times"], nullptr);
+  for (std::size_t i = 0; i < variables.size(); ++i) {
+    if (kept[i])
+      ::setenv(variables[i], kept[i]->c_str(), 1);
+    else
+      ::unsetenv(variables[i]);
+  }
 }
 
 TEST_F(Bridge, KeepsThePageSetupOfTheNextPrint) {

@@ -11,6 +11,7 @@
 #include "app/app_data/link_kinds.hpp"
 #include "app/opening/open_records.hpp"
 #include "app/app_data/recent_databases.hpp"
+#include "app/regional_locale.hpp"
 #include "app/sharing/sharing_records.hpp"
 #include "app/update/update_records.hpp"
 #include "app/web_pages/web_page_records.hpp"
@@ -74,6 +75,7 @@ using Nothing = shell::Nothing;
 using Bool = bool;
 using Text = std::string;
 using MaybeText = std::optional<std::string>;
+using RegionalLocales = app::RegionalLocales;
 using MaybeNumber = std::optional<double>;
 using EngineAnswerText = Written<core::protocol::Response>;  // the engine's answer, as the engine wrote it
 using Arrivals = shell::Arrivals;
@@ -127,7 +129,7 @@ inline constexpr bool no_desk = false;
   X(toggle_full_screen, S, windows, none, handle_toggle_full_screen, no_desk, Bool)                                     \
   X(set_zoom, S, windows, factor_args, handle_set_zoom, no_desk, Nothing)                                               \
   X(desktop_text_scale, A, windows, none, handle_desktop_text_scale, no_desk, MaybeNumber)                              \
-  X(regional_locale, S, windows, none, handle_regional_locale, no_desk, MaybeText)                                     \
+  X(regional_locales, S, windows, none, handle_regional_locales, no_desk, RegionalLocales)                            \
   X(set_print_page, S, windows, print_page_args, handle_set_print_page, no_desk, Nothing)                               \
   X(take_function_keys, S, windows, keys_args, handle_take_function_keys, no_desk, Nothing)                             \
   X(set_shell_words, S, windows, said_args, handle_set_shell_words, no_desk, Nothing)                                   \

@@ -62,9 +62,9 @@ Answer<std::optional<double>> handle_desktop_text_scale(CallContext& call) {
   return call.shell.host().desktop_text_scale();
 }
 
-// The page writes dates and numbers for the region the program was started in, in the window and
-// in a browser alike.
-Answer<std::optional<std::string>> handle_regional_locale(CallContext&) { return app::regional_locale(); }
+// The page writes numbers, amounts, and dates and times for the regions the program was started in,
+// in the window and in a browser alike.
+Answer<app::RegionalLocales> handle_regional_locales(CallContext&) { return app::regional_locales(); }
 
 Answer<Nothing> handle_take_function_keys(CallContext& call) {
   call.shell.taken().take(call.label, accepted_function_keys(call.args.text_list("keys")));

@@ -37,7 +37,7 @@ Answer<window_rows::Bool> handle_toggle_full_screen(CallContext&);
 Answer<window_rows::Nothing> handle_set_zoom(CallContext&);
 Answer<window_rows::Nothing> handle_set_print_page(CallContext&);
 Answer<window_rows::MaybeNumber> handle_desktop_text_scale(CallContext&);
-Answer<window_rows::MaybeText> handle_regional_locale(CallContext&);
+Answer<window_rows::RegionalLocales> handle_regional_locales(CallContext&);
 Answer<window_rows::Nothing> handle_take_function_keys(CallContext&);
 Answer<window_rows::Nothing> handle_set_shell_words(CallContext&);
 Answer<window_rows::Arrivals> handle_take_arrivals(CallContext&);

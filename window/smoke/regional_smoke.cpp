@@ -43,7 +43,7 @@ const side = await wait(() => document.querySelector('nav[aria-label="Side panel
 (await wait(() => [...side.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Preise'), 'Preise')).click();
 const cell = (field) => wait(() => [...document.querySelectorAll('button')].map(named).find((n) => n.startsWith(field + ': ')), field);
 return JSON.stringify({
-  region: await window.__velkShell.invoke('regional_locale', {}),
+  region: (await window.__velkShell.invoke('regional_locales', {})).numbers,
   price: await cell('Preis'),
   date: await cell('Geliefert'),
   webView: navigator.language,

@@ -29,6 +29,7 @@ import type {
 } from '../wire/protocol';
 import type { MessageRead } from '../wire/generated/commands';
 import type { MessageFolderListing, PairedHost, SavedWebPage } from '../wire/generated/windowCommands';
+import type { RegionTold } from '../values/locale';
 import { provideHost, type HostAdapter } from './client';
 
 export interface RestoreAdapter {
@@ -133,8 +134,8 @@ export interface DisplayAdapter {
   desktopTextScale(): Promise<number | null>;
   /** The paper, orientation and margin (mm) of the window's next print; a browser's print dialog decides by itself. */
   printSetup?(setup: PrintPageSetup): Promise<unknown>;
-  /** The region the program was started in ("de-DE"), or null when it was started without one. */
-  regionalLocale?(): Promise<string | null>;
+  /** The regions the program was started in, for numbers, money and times ("de-DE"), each null when it has none. */
+  regionalLocales?(): Promise<RegionTold | null>;
 }
 
 export interface WindowAdapter {

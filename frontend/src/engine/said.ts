@@ -2,7 +2,7 @@
 import type { Said } from '../wire/protocol';
 import { HostError, HostUnreachable, SaidError, renderSaidError, errorSaid, toHostError } from './errors';
 import { hasEnglish, language, t as pageTranslate, type Params, type Translate } from '../i18n';
-import { valueLocale } from '../values/locale';
+import { numbersLocale } from '../values/locale';
 import { readablePath } from '../wire/pathText';
 
 const ymd = /^(\d{4})-(\d{2})-(\d{2})$/;
@@ -55,7 +55,7 @@ function prepare(translate: Translate, params: Record<string, string>, crosstab:
   }
   const out: Params = { ...work };
   if (crosstab) {
-    const format = new Intl.NumberFormat(valueLocale(), { useGrouping: true });
+    const format = new Intl.NumberFormat(numbersLocale(), { useGrouping: true });
     for (const [name, value] of Object.entries(work)) {
       if (/^\d+$/.test(value)) out[name] = name === 'count' ? Number(value) : format.format(BigInt(value));
     }

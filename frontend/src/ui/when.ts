@@ -1,7 +1,7 @@
 // When something happened, told the way a person says it: the moment of a stored UTC time, and today,
 // yesterday, a weekday or the date; the history and the sign-ins both word their times so.
 import type { Translate } from '../i18n';
-import { showUtcTimestamp, utcDay } from '../values/dates';
+import { localHourMinute, showUtcTimestamp, utcDay } from '../values/dates';
 
 /** The moment of a stored UTC time "YYYY-MM-DD HH:MM:SS", or null when the text does not read. */
 export function storedMoment(at: string): Date | null {
@@ -30,7 +30,7 @@ export function intl(language: string, options: Intl.DateTimeFormatOptions, mome
 export function whenText(at: string, t: Translate, language: string, now: Date = new Date()): string {
   const moment = storedMoment(at);
   if (!moment) return at;
-  const time = intl(language, { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }, moment);
+  const time = localHourMinute(language, moment);
   const days = localDaysBetween(moment, now);
   if (days === 0 && moment.getTime() <= now.getTime() + 60_000) return t('history.when.today', { time });
   if (days === 1) return t('history.when.yesterday', { time });

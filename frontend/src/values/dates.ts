@@ -164,6 +164,8 @@ const formatKinds = {
   date: { year: 'numeric', month: 'short', day: 'numeric' },
   time: { hour: '2-digit', minute: '2-digit' },
   dateTime: { year: 'numeric', month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit' },
+  zonedTime: { hour: '2-digit', minute: '2-digit', timeZoneName: 'short' },
+  zonedDateTime: { year: 'numeric', month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit', timeZoneName: 'short' },
 } satisfies Record<string, Intl.DateTimeFormatOptions>;
 const formatters = new Map<string, Intl.DateTimeFormat>();
 
@@ -194,12 +196,32 @@ export function mediumDateTime(language: string, moment: Date, timeZone: string 
   return format('dateTime', language, timeZone, moment);
 }
 
-/** A stored UTC timestamp shown in this computer's local time. */
+/** The time zone this computer's clock is set to. */
+export function localTimeZone(): string {
+  return new Intl.DateTimeFormat().resolvedOptions().timeZone;
+}
+
+/**
+ * Whether the local day of the moment has two offsets from UTC (the clocks go forward or back on it), so
+ * that a time of it names its zone's offset: "01:30" alone could be either of two moments that day.
+ */
+export function dayOfTwoOffsets(moment: Date): boolean {
+  const start = new Date(moment.getFullYear(), moment.getMonth(), moment.getDate());
+  const next = new Date(moment.getFullYear(), moment.getMonth(), moment.getDate() + 1);
+  return start.getTimezoneOffset() !== next.getTimezoneOffset();
+}
+
+/** The hours and minutes of a moment in this computer's zone, with the offset on a day of two. */
+export function localHourMinute(language: string, moment: Date): string {
+  return format(dayOfTwoOffsets(moment) ? 'zonedTime' : 'time', language, localTimeZone(), moment);
+}
+
+/** A stored UTC timestamp shown in this computer's zone, with its offset on a day of two. */
 export function showUtcTimestamp(text: string, language: string, setting: DateShapeSetting = dateShape.setting): string {
   const m = /^(\d{4})-(\d{2})-(\d{2})[ T](\d{2}):(\d{2})(?::(\d{2}))?/.exec(text.trim());
   if (!m) return text;
   const moment = utcDay(Number(m[1]), Number(m[2]), Number(m[3]), Number(m[4]), Number(m[5]), Number(m[6] ?? 0));
-  if (setting === 'language') return mediumDateTime(language, moment, undefined);
+  if (setting === 'language') return format(dayOfTwoOffsets(moment) ? 'zonedDateTime' : 'dateTime', language, localTimeZone(), moment);
   const date = writeInShape(effectiveShape(language, setting), moment.getFullYear(), moment.getMonth() + 1, moment.getDate());
-  return `${date} ${hourMinute(language, moment, undefined)}`;
+  return `${date} ${localHourMinute(language, moment)}`;
 }

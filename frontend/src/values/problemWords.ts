@@ -4,6 +4,7 @@ import { readAmount } from './currency';
 import { exampleDate, hourMinute, utcDay } from './dates';
 import { formatDecimalText, formatNumber, formatWhole, largestWhole, numberMarks } from './numbers';
 import type { ProblemCode } from './problems';
+import { regionOf, type Locales } from './locale';
 
 export interface ProblemWords {
   key: string;
@@ -16,10 +17,10 @@ export function exampleTime(language: string): string {
 }
 
 /** The example a problem's message gives of what reads, in the region's own marks and clock. */
-function example(code: ProblemCode, language: string): string | null {
-  if (code === 'notDecimal') return formatDecimalText('12.50', language, 2, false);
-  if (code === 'notNumber') return formatNumber(3.5, language);
-  if (code === 'notTime') return exampleTime(language);
+function example(code: ProblemCode, numbers: string, times: string): string | null {
+  if (code === 'notDecimal') return formatDecimalText('12.50', numbers, 2, false);
+  if (code === 'notNumber') return formatNumber(3.5, numbers);
+  if (code === 'notTime') return exampleTime(times);
   return null;
 }
 
@@ -28,17 +29,18 @@ function example(code: ProblemCode, language: string): string | null {
  * two amounts written so that each reads one way only: the thousands with the decimal mark after them
  * ("1.234,00"), the fraction with the decimal mark in the point's place ("1,234").
  */
-export function problemWords(code: ProblemCode, typed: string, type: FieldType, language: string): ProblemWords {
-  if (code === 'notDate' || code === 'notTimestamp') return { key: `dates.${code}`, params: { example: exampleDate(language), time: exampleTime(language) } };
+export function problemWords(code: ProblemCode, typed: string, type: FieldType, locales: Locales): ProblemWords {
+  const { numbers, money, times } = regionOf(locales);
+  if (code === 'notDate' || code === 'notTimestamp') return { key: `dates.${code}`, params: { example: exampleDate(times), time: exampleTime(times) } };
   const scale = type.kind === 'decimal' ? type.scale : 0;
-  const params: Record<string, string | number> = { scale, max: largestWhole(language) };
-  const shown = example(code, language);
+  const params: Record<string, string | number> = { scale, max: largestWhole(numbers) };
+  const shown = example(code, numbers, times);
   if (shown !== null) params.example = shown;
   if (code === 'pointOrThousands' && type.kind === 'decimal' && type.currency) {
-    const read = readAmount(typed, type.currency, language);
+    const read = readAmount(typed, type.currency, money);
     if ('thousands' in read) {
-      params.thousands = scale > 0 ? formatDecimalText(read.thousands, language, Math.min(scale, 2)) : formatWhole(read.thousands, language, false);
-      params.fraction = read.fraction.replace('.', numberMarks(language).decimal);
+      params.thousands = scale > 0 ? formatDecimalText(read.thousands, money, Math.min(scale, 2)) : formatWhole(read.thousands, money, false);
+      params.fraction = read.fraction.replace('.', numberMarks(money).decimal);
     }
   }
   return { key: `grid.problem.${code}`, params };

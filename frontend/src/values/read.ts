@@ -6,6 +6,7 @@ import { dropGroupMarks, pointForm, stripGroupMarks, typingPointForm } from './n
 import { plainYesNo, type ProblemCode, type YesNo } from './problems';
 import { mayBeDateWords, readDate, readTimestamp } from './typedDates';
 import { mayBeHalvesOfDay, readClockTime } from './typedTimes';
+import { regionOf, type Locales } from './locale';
 import { wholeFromTyped, wholeInRange } from './whole';
 
 export type Typed = { value: Value } | { problem: ProblemCode };
@@ -35,8 +36,9 @@ function ownWords(words: YesNo): [string[], string[]] {
   ];
 }
 
-/** A typed text read as a value of the field's kind, or the problem that keeps it from being one. */
-export function readTyped(text: string, type: FieldType, language: string, words: YesNo = plainYesNo, setting: DateShapeSetting = dateShape.setting): Typed {
+/** A typed text read as a value of the field's kind, or the problem that keeps it from being one: numbers, amounts and times each in their region's locale. */
+export function readTyped(text: string, type: FieldType, locales: Locales, words: YesNo = plainYesNo, setting: DateShapeSetting = dateShape.setting): Typed {
+  const { numbers, money, times } = regionOf(locales);
   const n = text.trim();
   if (n === '') return { value: { type: 'null' } };
   switch (type.kind) {
@@ -44,25 +46,25 @@ export function readTyped(text: string, type: FieldType, language: string, words
     case 'memo':
       return { value: { type: 'text', value: text } };
     case 'integer': {
-      const o = dropGroupMarks(n, language, true);
+      const o = dropGroupMarks(n, numbers, true);
       if (!/^[+-]?\d+$/.test(o)) return { problem: 'notWhole' };
       if (!wholeInRange(o)) return { problem: 'tooBigWhole' };
       return { value: { type: 'integer', value: wholeFromTyped(o) } };
     }
     case 'number': {
-      const o = pointForm(n, language);
+      const o = pointForm(n, numbers);
       if (!/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(o)) return { problem: 'notNumber' };
       const v = Number(o);
       return Number.isFinite(v) ? { value: { type: 'number', value: v } } : { problem: 'notNumber' };
     }
     case 'decimal': {
       if (type.currency) {
-        const read = readAmount(n, type.currency, language);
+        const read = readAmount(n, type.currency, money);
         if ('problem' in read) return { problem: read.problem };
         if (placesOf(read.amount) > type.scale) return { problem: 'tooManyPlaces' };
         return { value: { type: 'decimal', value: read.amount } };
       }
-      const o = pointForm(n, language);
+      const o = pointForm(n, numbers);
       if (!/^[+-]?(\d+\.?\d*|\.\d+)$/.test(o)) return { problem: 'notDecimal' };
       if (placesOf(o) > type.scale) return { problem: 'tooManyPlaces' };
       return { value: { type: 'decimal', value: o } };
@@ -75,15 +77,15 @@ export function readTyped(text: string, type: FieldType, language: string, words
       return { problem: 'notYesNo' };
     }
     case 'date': {
-      const d = readDate(n, language, setting);
+      const d = readDate(n, times, setting);
       return d ? { value: { type: 'date', value: d } } : { problem: 'notDate' };
     }
     case 'time': {
-      const time = readClockTime(n, language);
+      const time = readClockTime(n, times);
       return time ? { value: { type: 'time', value: time } } : { problem: 'notTime' };
     }
     case 'timestamp': {
-      const ts = readTimestamp(n, language, setting);
+      const ts = readTimestamp(n, times, setting);
       return ts ? { value: { type: 'timestamp', value: ts } } : { problem: 'notTimestamp' };
     }
   }
@@ -92,7 +94,8 @@ export function readTyped(text: string, type: FieldType, language: string, words
 const currencyLeftovers = /^[\d\s.,'’()+\-\u00a0\u202f$€£¥]*$/u;
 
 /** The problem of a text still being typed, or null while it can still become a value. */
-export function typingProblem(text: string, type: FieldType, language: string, words: YesNo = plainYesNo): ProblemCode | null {
+export function typingProblem(text: string, type: FieldType, locales: Locales, words: YesNo = plainYesNo): ProblemCode | null {
+  const { numbers, times } = regionOf(locales);
   const n = text.trim();
   if (n === '') return null;
   switch (type.kind) {
@@ -100,12 +103,12 @@ export function typingProblem(text: string, type: FieldType, language: string, w
     case 'memo':
       return null;
     case 'integer': {
-      const o = stripGroupMarks(n, language);
+      const o = stripGroupMarks(n, numbers);
       if (!/^[+-]?\d*$/.test(o)) return 'notWhole';
       return /\d/.test(o) && !wholeInRange(o) ? 'tooBigWhole' : null;
     }
     case 'number': {
-      const o = typingPointForm(n, language);
+      const o = typingPointForm(n, numbers);
       return /^[+-]?\d*\.?\d*([eE][+-]?\d*)?$/.test(o) ? null : 'notNumber';
     }
     case 'decimal': {
@@ -114,7 +117,7 @@ export function typingProblem(text: string, type: FieldType, language: string, w
         const o = symbol ? n.split(symbol).join('') : n;
         return currencyLeftovers.test(o) ? null : 'notDecimal';
       }
-      const o = typingPointForm(n, language);
+      const o = typingPointForm(n, numbers);
       const m = /^[+-]?\d*(\.(\d*))?$/.exec(o);
       if (!m) return 'notDecimal';
       return (m[2] ?? '').length > type.scale ? 'tooManyPlaces' : null;
@@ -126,10 +129,10 @@ export function typingProblem(text: string, type: FieldType, language: string, w
     }
     // A month's name, a half of the day's word and the region's own marks are letters still being typed.
     case 'date':
-      return /^[\p{L}\d\s.,/'-]*$/u.test(n) && mayBeDateWords(n, language) ? null : 'notDate';
+      return /^[\p{L}\d\s.,/'-]*$/u.test(n) && mayBeDateWords(n, times) ? null : 'notDate';
     case 'time':
-      return /^[\p{L}\s.]*\d{0,2}(:\d{0,2}(:\d{0,2})?)?[\p{L}\s.]*$/u.test(n) && mayBeHalvesOfDay(n, language) ? null : 'notTime';
+      return /^[\p{L}\s.]*\d{0,2}(:\d{0,2}(:\d{0,2})?)?[\p{L}\s.]*$/u.test(n) && mayBeHalvesOfDay(n, times) ? null : 'notTime';
     case 'timestamp':
-      return /^[\p{L}\d\s.,/'-]*([ T]+[\d:]*[\p{L}\s.]*)?$/u.test(n) && mayBeDateWords(n, language) ? null : 'notTimestamp';
+      return /^[\p{L}\d\s.,/'-]*([ T]+[\d:]*[\p{L}\s.]*)?$/u.test(n) && mayBeDateWords(n, times) ? null : 'notTimestamp';
   }
 }

@@ -5,6 +5,7 @@ import { effectiveShape, hourMinute, mediumDate, mediumDateTime, utcDay, writeIn
 import { formatDecimalText, formatNumber, formatWhole, pointMayGroup } from './numbers';
 import { showCurrency } from './currency';
 import { plainYesNo, type YesNo } from './problems';
+import { regionOf, type Locales } from './locale';
 
 export interface ShownValue {
   text: string;
@@ -60,39 +61,40 @@ function unambiguous(grouped: string, language: string, ungrouped: () => string)
   return pointMayGroup(grouped, language) ? ungrouped() : grouped;
 }
 
-/** A value as it is shown in a field of the given type. */
+/** A value as it is shown in a field of the given type: numbers, amounts and times each in their region's locale. */
 export function showValue(
   value: Value,
-  language: string,
+  locales: Locales,
   words: YesNo = plainYesNo,
   type: FieldType | null = null,
   formatting: Shown | null = null,
   setting: DateShapeSetting = dateShape.setting,
 ): ShownValue {
   const grouping = formatting?.separator !== false;
+  const { numbers, money, times } = regionOf(locales);
   switch (value.type) {
     case 'null':
       return { text: '—', empty: true, numeric: type !== null && numericKinds.has(type.kind) };
     case 'text':
       return { text: value.value, empty: value.value.length === 0, numeric: false };
     case 'integer':
-      return { text: formatWhole(value.value, language, grouping), empty: false, numeric: true };
+      return { text: formatWhole(value.value, numbers, grouping), empty: false, numeric: true };
     case 'number':
       return {
-        text: unambiguous(formatNumber(value.value, language, 6, grouping), language, () => formatNumber(value.value, language, 6, false)),
+        text: unambiguous(formatNumber(value.value, numbers, 6, grouping), numbers, () => formatNumber(value.value, numbers, 6, false)),
         empty: false,
         numeric: true,
       };
     case 'decimal': {
       if (type?.kind === 'decimal' && type.currency) {
-        return { text: showCurrency(value.value, type.currency, language), empty: false, numeric: true };
+        return { text: showCurrency(value.value, type.currency, money), empty: false, numeric: true };
       }
       const text = value.value.trim();
       const fraction = text.includes('.') ? text.split('.')[1]! : '';
       const d = type?.kind === 'decimal' ? type.scale : fraction.length;
       const places = Math.max(Math.min(d, 2), fraction.replace(/0+$/, '').length);
       return {
-        text: unambiguous(formatDecimalText(text, language, places, grouping), language, () => formatDecimalText(text, language, places, false)),
+        text: unambiguous(formatDecimalText(text, numbers, places, grouping), numbers, () => formatDecimalText(text, numbers, places, false)),
         empty: false,
         numeric: true,
       };
@@ -100,11 +102,11 @@ export function showValue(
     case 'boolean':
       return { text: value.value ? words.yes : words.no, empty: false, numeric: false };
     case 'date':
-      return { text: showDate(value.value, language, formatting, setting), empty: false, numeric: false };
+      return { text: showDate(value.value, times, formatting, setting), empty: false, numeric: false };
     case 'time':
-      return { text: showTime(value.value, language), empty: false, numeric: false };
+      return { text: showTime(value.value, times), empty: false, numeric: false };
     case 'timestamp':
-      return { text: showTimestamp(value.value, language, setting), empty: false, numeric: false };
+      return { text: showTimestamp(value.value, times, setting), empty: false, numeric: false };
   }
 }
 

@@ -39,5 +39,5 @@ export function secondsText(seconds: number | null, locale: string): string {
   return new Intl.DateTimeFormat(locale, { dateStyle: 'medium' }).format(new Date(seconds * 1000));
 }
 
-/** The page's regional locale: the one values are shown in. */
-export { valueLocale as regionalLocale } from '../../values/locale';
+/** The page's regional locales: the one numbers are shown in, and the one moments are. */
+export { numbersLocale, timesLocale } from '../../values/locale';

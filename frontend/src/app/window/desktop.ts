@@ -117,7 +117,7 @@ export function desktopAdapters(call: Call = invoke) {
     zoom: (factor) => w.set_zoom({ factor }),
     desktopTextScale: () => w.desktop_text_scale(),
     printSetup: (setup) => w.set_print_page(setup),
-    regionalLocale: () => w.regional_locale(),
+    regionalLocales: () => w.regional_locales(),
   };
   const window: WindowAdapter = {
     setTitle: (title) => w.set_window_title({ title }),

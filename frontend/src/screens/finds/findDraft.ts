@@ -1,6 +1,7 @@
 // The find being typed on the Find screen: rows of typed criteria in requests, turned into the
 // engine's find, with variables typed as [Name] and the tests each kind of field offers.
 import type { Criterion, FieldDef, FieldType, FindInput, RequestInput } from '../../wire/protocol';
+import type { Locales } from '../../values/locale';
 import { isBareTest, isTextTest, isValueTest, type TestName } from '../../engine/findComparisons';
 import { readTyped } from '../../values/read';
 import type { ProblemCode } from '../../values/problems';
@@ -68,7 +69,7 @@ export type Built =
  * The engine's find: rows left blank are skipped, and when every request had to be dropped the
  * find is one that finds nothing, so a blank screen never shows all records as if they matched.
  */
-export function buildFind(requests: DraftRequest[], fields: FieldDef[], variables: VariableName[], language: string): Built {
+export function buildFind(requests: DraftRequest[], fields: FieldDef[], variables: VariableName[], language: Locales): Built {
   const out: RequestInput[] = [];
   for (const request of requests) {
     const criteria: Criterion[] = [];

@@ -1,12 +1,13 @@
 // A find in one line, as the places that say which records something covers show it: each request's
 // criteria joined by "and", requests by "or", left-out requests after "except", "Every record" when empty.
 import type { Criterion, FindInput, Value } from '../../wire/generated/commands';
+import type { Locales } from '../../values/locale';
 import type { Translate } from '../../i18n';
 import { showValue } from '../../values/show';
 
 export interface SummaryWords {
   translate: Translate;
-  language: string;
+  language: Locales;
   /** The name a criterion's field is shown by (a field through a relationship included). */
   fieldName: (criterion: Criterion) => string;
 }

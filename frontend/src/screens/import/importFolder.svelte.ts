@@ -24,7 +24,7 @@ import {
 import { importStore, planWithMoney, takeFoldersWith } from './importStore.svelte';
 import { joinOffer } from './joinOffer.svelte';
 import { remarkText } from './remarkText';
-import { valueLocale } from '../../values/locale';
+import { moneyLocale } from '../../values/locale';
 import { folderReport, type ImportReport } from './importReport';
 
 /** The words for each reason a scan leaves files out, and for the folders inside it. */
@@ -422,7 +422,7 @@ class ImportFolderStore {
       row.unreadable = null;
       if (first) row.name = found.plan.table_name;
       if (!(row.reviewed && row.plan && row.plan.fields.length === found.plan.fields.length)) {
-        row.plan = planWithMoney(found, valueLocale());
+        row.plan = planWithMoney(found, moneyLocale());
         row.plan.table_name = row.name;
         row.reviewed = false;
       }

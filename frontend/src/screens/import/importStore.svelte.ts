@@ -22,7 +22,7 @@ import {
 } from './importRecords';
 import { placeMatch, rowsDoOf, stopsMostRows, type RowsDo } from './updateChoice';
 import { localCurrency } from '../../values/currency';
-import { valueLocale } from '../../values/locale';
+import { moneyLocale } from '../../values/locale';
 
 export type Step = 'choose' | 'check' | 'done';
 
@@ -307,7 +307,7 @@ class ImportStore {
       this.path = path;
       this.found = found;
       this.options = { ...options, delimiter: found.delimiter };
-      this.plan = planWithMoney(found, valueLocale());
+      this.plan = planWithMoney(found, moneyLocale());
       if (into && this.target) {
         this.plan.update = update;
         this.#aimAt(this.target);

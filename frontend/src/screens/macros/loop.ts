@@ -3,7 +3,7 @@
 import type { Translate } from '../../i18n';
 import { messageOf } from '../../engine/said';
 import { formatWhole } from '../../values/numbers';
-import { valueLocale } from '../../values/locale';
+import { numbersLocale } from '../../values/locale';
 import type { SavedMacro, Step } from '../../wire/generated/commands';
 import type { RunWorld } from './runWorld';
 import type { PressingStore } from './pressing.svelte';
@@ -46,7 +46,7 @@ function recordNamer(def: TableDef | null): (values: () => Record<string, Value>
 const frameTime = 1000 / 60;
 
 function shown(n: number): string {
-  return formatWhole(n, valueLocale());
+  return formatWhole(n, numbersLocale());
 }
 
 export async function loopOverFound(runner: LoopRunner, table: string, name: string, t: Translate, chain: readonly string[]): Promise<void> {

@@ -3,7 +3,7 @@
 import { engineClient } from '../../engine/client';
 import type { FindInput, MessageTable, Row, Value } from '../../wire/generated/commands';
 import { safeId } from '../../values/rowValues';
-import { valueLocale } from '../../values/locale';
+import { valueRegion } from '../../values/locale';
 import { showValue } from '../../values/show';
 import { messageParts, type MessagePart } from './setupDraft';
 
@@ -27,7 +27,7 @@ export function valueIn(columns: readonly string[], row: Row, field: string): Va
 }
 
 /** A value as the viewer writes it: nothing for a null. */
-export const partText = (v: Value): string => (v.type === 'null' ? '' : showValue(v, valueLocale()).text);
+export const partText = (v: Value): string => (v.type === 'null' ? '' : showValue(v, valueRegion()).text);
 
 /** A row's message parts as text, as the viewer shows them. */
 export function partsOfRow(setup: MessageTable, read: (field: string) => Value): Partial<Record<MessagePart, string>> {

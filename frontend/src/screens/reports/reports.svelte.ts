@@ -7,7 +7,7 @@ import type { Find, Form, PinBoard, Report, RunReport, SavedReport } from '../..
 import { language, t } from '../../i18n';
 import { pageHost } from '../../engine/host';
 import { closing } from '../../app/window/closing.svelte';
-import { valueLocale } from '../../values/locale';
+import { valueRegion } from '../../values/locale';
 import { readTyped } from '../../values/read';
 import { exportWebPage, suggestedWebPageName, webPageService, type CertificateReader, type ReportRun } from '../webpage/exportWebPage';
 import { WebPageRefusalError, webPageRefusalText } from '../webpage/saveRefusals';
@@ -109,7 +109,7 @@ export function answersFor(report: Report, typed: readonly string[], fields: rea
     const field = fields.find((f) => f.ident === p.field);
     if (!field || text.trim() === '') return { type: 'null' };
     if (p.test === 'contains') return { type: 'text', value: text };
-    const read = readTyped(text, field.field_type, valueLocale());
+    const read = readTyped(text, field.field_type, valueRegion());
     return 'value' in read && read.value ? read.value : { type: 'null' };
   });
 }
@@ -421,7 +421,7 @@ export class ReportsStore {
       return t('foundSet.related', { record: related.record, name: related.relationship });
     const criteria = findSummary(place.find, {
       translate: t,
-      language: valueLocale(),
+      language: valueRegion(),
       fieldName: (c) => (c.via ? relatedFieldName(c.via, c.field, place.table) : (this.fieldOf(c.field)?.display_name ?? c.field)),
     });
     if (place.findName) return t('foundSet.byFind', { name: place.findName, criteria });

@@ -2,12 +2,12 @@
 import type { FieldDef, Value } from '../../wire/protocol';
 import type { Report, RunReport } from '../../wire/generated/commands';
 import { language, t, type Translate } from '../../i18n';
-import { valueLocale } from '../../values/locale';
+import { regionOf, valueRegion } from '../../values/locale';
 import { formatWhole } from '../../values/numbers';
 import { figureText, valueText, type Words } from '../webpage/exportWebPage';
 
 export function sheetWords(translate: Translate = t): Words {
-  return { translate, locale: valueLocale(), lang: language.current, date: '' };
+  return { translate, locale: valueRegion(), lang: language.current, date: '' };
 }
 
 /** A value as its field shows it; empty for no value (letters and labels merge blanks as nothing). */
@@ -50,7 +50,7 @@ export function questionsLine(ran: RunReport, fields: readonly FieldDef[], words
 
 export function groupHeading(key: Value | null, field: FieldDef, words: Words): string {
   if (!key || key.type === 'null') return words.translate('reports.noValue', { field: field.display_name });
-  const value = key.type === 'integer' ? formatWhole(key.value, words.locale, false) : cellText(key, field, words);
+  const value = key.type === 'integer' ? formatWhole(key.value, regionOf(words.locale).numbers, false) : cellText(key, field, words);
   return words.translate('reports.groupHeading', { field: field.display_name, value });
 }
 

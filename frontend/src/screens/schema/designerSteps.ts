@@ -1,7 +1,7 @@
 // The designer's steps that do not draw: what a new table and a new field send, and field moves.
 import type { FieldDef, FieldDefault, FieldType, Value } from '../../wire/protocol';
 import { t } from '../../i18n';
-import { valueLocale } from '../../values/locale';
+import { valueRegion, type Locales } from '../../values/locale';
 import type { YesNo } from '../../values/problems';
 import { readTyped } from '../../values/read';
 import { toFieldType, type Translate, type WorkingType } from './fieldTypes';
@@ -41,7 +41,7 @@ export function yesNoWords(): YesNo {
  * A value typed as text in the file's own form, else as the region writes it where the grid would read it (the
  * language's word for Yes, "12,50", "1,00,000"); text, for the engine to refuse, when neither reads; null when blank.
  */
-export function readRegionalValue(text: string, type: FieldType, code: string = valueLocale(), words: YesNo = yesNoWords()): Value | null {
+export function readRegionalValue(text: string, type: FieldType, code: Locales = valueRegion(), words: YesNo = yesNoWords()): Value | null {
   const plain = readValue(text, type);
   if (plain === null || plain.type !== 'text' || type.kind === 'text' || type.kind === 'memo') return plain;
   const read = readTyped(text, type, code, words);

@@ -3,7 +3,7 @@
 import type { FieldDef, FieldType, Value } from '../../wire/protocol';
 import { renderSaid } from '../../engine/said';
 import type { Translate } from '../../i18n';
-import { valueLocale } from '../../values/locale';
+import { regionOf, valueRegion, type Locales } from '../../values/locale';
 import { shortTimestampText, showDateText } from '../../values/dates';
 import { numberMarks } from '../../values/numbers';
 import type { YesNo } from '../../values/problems';
@@ -31,16 +31,17 @@ export function valueAsText(v: Value | null | undefined): string {
  * A range end or a starting value as the person types it again: a date or a timestamp in the regional entry form,
  * a number with the region's decimal mark, yes or no in the page's words.
  */
-export function rangeEndText(v: Value | null | undefined, code: string = valueLocale(), words: YesNo = yesNoWords()): string {
-  if (v?.type === 'date') return showDateText(v.value, code);
-  if (v?.type === 'timestamp') return shortTimestampText(v.value, code);
+export function rangeEndText(v: Value | null | undefined, code: Locales = valueRegion(), words: YesNo = yesNoWords()): string {
+  const { numbers, times } = regionOf(code);
+  if (v?.type === 'date') return showDateText(v.value, times);
+  if (v?.type === 'timestamp') return shortTimestampText(v.value, times);
   if (v?.type === 'boolean') return v.value ? words.yes : words.no;
-  if (v?.type === 'number' || v?.type === 'decimal') return String(v.value).replace('.', numberMarks(code).decimal);
+  if (v?.type === 'number' || v?.type === 'decimal') return String(v.value).replace('.', numberMarks(numbers).decimal);
   return valueAsText(v);
 }
 
 /** Whether the typed end of a date or timestamp range does not read as one (blank reads as no end). */
-export function unreadRangeEnd(text: string, type: FieldType, code: string = valueLocale()): boolean {
+export function unreadRangeEnd(text: string, type: FieldType, code: Locales = valueRegion()): boolean {
   return (type.kind === 'date' || type.kind === 'timestamp') && 'problem' in readTyped(text, type, code);
 }
 
@@ -48,7 +49,7 @@ export function unreadRangeEnd(text: string, type: FieldType, code: string = val
  * A typed range end as a value of the field's type: a date or timestamp read in the regional entry
  * form (or the file's own), anything that does not read kept as the engine would be sent it before.
  */
-export function readRangeEnd(text: string, type: FieldType, code: string = valueLocale()): Value | null {
+export function readRangeEnd(text: string, type: FieldType, code: Locales = valueRegion()): Value | null {
   if (type.kind === 'date' || type.kind === 'timestamp') {
     const read = readTyped(text, type, code);
     if ('value' in read) return read.value.type === 'null' ? null : read.value;
@@ -56,7 +57,7 @@ export function readRangeEnd(text: string, type: FieldType, code: string = value
   return readRegionalValue(text, type, code);
 }
 
-export function toWorking(rules: readonly Rule[], code: string = valueLocale()): WorkingRule[] {
+export function toWorking(rules: readonly Rule[], code: Locales = valueRegion()): WorkingRule[] {
   return rules.map((r): WorkingRule => {
     if (r.rule === 'between') return { rule: 'between', from: rangeEndText(r.from, code), to: rangeEndText(r.to, code) };
     if (r.rule === 'one_of') return { rule: 'one_of', lines: r.values.map(valueAsText).join('\n'), several: Boolean(r.several), from: r.from ?? null };
@@ -68,7 +69,7 @@ export function toWorking(rules: readonly Rule[], code: string = valueLocale()):
  * The rules as typed, read as values of the field's type: blank list lines left out and a list kept
  * in a table without typed values, but no rule dropped, so one that cannot be saved is still seen.
  */
-export function readWorking(rules: readonly WorkingRule[], type: FieldType, code: string = valueLocale()): Rule[] {
+export function readWorking(rules: readonly WorkingRule[], type: FieldType, code: Locales = valueRegion()): Rule[] {
   const several = type.kind === 'text' || type.kind === 'memo';
   return rules.map((r): Rule => {
     if (r.rule === 'between') return { rule: 'between', from: readRangeEnd(r.from, type, code), to: readRangeEnd(r.to, type, code) };
@@ -86,7 +87,7 @@ export function readWorking(rules: readonly WorkingRule[], type: FieldType, code
 }
 
 /** The rules to send: typed text read as values of the field's type, empty rules left out. */
-export function fromWorking(rules: readonly WorkingRule[], type: FieldType, code: string = valueLocale()): Rule[] {
+export function fromWorking(rules: readonly WorkingRule[], type: FieldType, code: Locales = valueRegion()): Rule[] {
   return rulesToSave(readWorking(rules, type, code));
 }
 

@@ -1,6 +1,7 @@
 // How a field's values are shown, as the type picker and the look box offer it: which settings
 // suit the type, and an example of each look (2026 in the field's number kind, or today's date).
 import type { FieldType, Shown, Value } from '../../wire/protocol';
+import type { Locales } from '../../values/locale';
 import { localDateText } from '../../values/dates';
 import { showValue } from '../../values/show';
 import type { WorkingType } from './fieldTypes';
@@ -33,7 +34,7 @@ function exampleValue(type: FieldType, today: Date): Value | null {
 }
 
 /** An example of a value of the type in the look, or null when the type has no look to show. */
-export function lookExample(type: FieldType, shown: Shown, language: string, today: Date = new Date()): string | null {
+export function lookExample(type: FieldType, shown: Shown, language: Locales, today: Date = new Date()): string | null {
   if (!hasLook(type)) return null;
   const value = exampleValue(type, today);
   return value ? showValue(value, language, undefined, type, shown).text : null;

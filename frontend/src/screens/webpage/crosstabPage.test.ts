@@ -6,7 +6,8 @@ import type { CrosstabLayout, CrosstabRun } from '../../engine/crosstabRun';
 import { fieldDef } from '../../testing/records';
 
 const region: FieldDef = fieldDef({ ident: 'region', display_name: 'Region', field_type: { kind: 'text', max_len: null } });
-const year: FieldDef = fieldDef({ ident: 'year', display_name: 'Year', field_type: { kind: 'integer' } });
+// A year is written without digit groups, as its field's look says; its headings follow the look as its cells do.
+const year: FieldDef = fieldDef({ ident: 'year', display_name: 'Year', field_type: { kind: 'integer' }, shown: { separator: false } });
 const amount: FieldDef = fieldDef({ ident: 'amount', display_name: 'Amount', field_type: { kind: 'decimal', scale: 2, currency: null } });
 const fields = [region, year, amount];
 const txt = (value: string): Value => ({ type: 'text', value });
@@ -134,6 +135,18 @@ describe('crosstab web pages', () => {
     const grid = gridOf(page.parts);
     expect(grid.head[0]!.map((h) => h.text)).toEqual(['Year', '2023', '2024', 'Total', 'Average per Year']);
     expect(grid.rows.map((r) => r.cells[3]!.text)).toEqual(['501', '501', '335.333']);
+  });
+
+  it.each([
+    ['en-US', ['1,500', '12,000']],
+    ['de-DE', ['1.500', '12.000']],
+    ['fr-FR', ['1\u202f500', '12\u202f000']],
+    ['en-IN', ['1,500', '12,000']],
+  ])('writes the headings of a whole-number field with the digit groups of %s, as its cells are', (locale, headings) => {
+    const size: FieldDef = fieldDef({ ident: 'year', display_name: 'Size', field_type: { kind: 'integer' } });
+    const sized = { ...run({}, { across: [int(1500), int(12000)], more: [] }), column_fields: [region, size, amount] };
+    const grid = gridOf(webPageOfRun(sized, [region, size, amount], { ...words, locale }).parts);
+    expect(grid.head[0]!.slice(1, 3).map((h) => h.text)).toEqual(headings);
   });
 
   it('shows no crosstab when the run lacks its fields', () => {

@@ -1,6 +1,7 @@
 // The crosstab of a report run as the page draws it: its levels, columns and rows, the figures of
 // each cell, the heading cells with their spans, and the texts of headings, figures and notes.
 import type { FieldDef, Value } from '../../wire/protocol';
+import type { Locales } from '../../values/locale';
 import type { CrosstabFigures, CrosstabLayout, CrosstabRun, Shade, Summary } from '../../engine/crosstabRun';
 import type { Translate } from '../../i18n';
 import { averageFigureText, numberText } from './figureTexts';
@@ -61,7 +62,7 @@ export interface HeadingCell {
 
 /** The texts a caller gives for headings and figures, in its own words. */
 export interface CrosstabTexts {
-  locale: string;
+  locale: Locales;
   key(value: Value | null, field: FieldDef | null): string;
   subtotal(value: Value | null, field: FieldDef | null): string;
   total(): string;

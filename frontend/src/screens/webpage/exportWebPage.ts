@@ -2,7 +2,7 @@
 import type { FieldDef, FieldType, Value } from '../../wire/protocol';
 import { madeOnce, type WebPagesAdapter } from '../../engine/host';
 import { language, t, listSeparator, type Translate } from '../../i18n';
-import { valueLocale } from '../../values/locale';
+import { regionOf, valueRegion, type Locales } from '../../values/locale';
 import { showValue } from '../../values/show';
 import { showNumberAsCurrency } from '../../values/currency';
 import { formatNumber, formatWhole } from '../../values/numbers';
@@ -81,7 +81,8 @@ export interface CertificateReader {
 
 export interface Words {
   translate: Translate;
-  locale: string;
+  /** The locales values are written in: one for every kind, or the region of each. */
+  locale: Locales;
   lang: string;
   date: string;
 }
@@ -155,11 +156,11 @@ export function fillFieldBraces(
 export function figureText(total: RunFigure, fields: FieldDef[], words: Words): string {
   const value = total.value;
   if (total.summary === 'count') {
-    return value?.type === 'integer' ? formatWhole(value.value, words.locale) : '';
+    return value?.type === 'integer' ? formatWhole(value.value, regionOf(words.locale).numbers) : '';
   }
   const field = fields.find((f) => f.ident === total.field) ?? null;
   if (value && field) {
-    const money = showNumberAsCurrency(value, field.field_type as FieldType, words.locale);
+    const money = showNumberAsCurrency(value, field.field_type as FieldType, regionOf(words.locale).money);
     if (money) return money;
   }
   return value ? valueText(value, words, field) : '';
@@ -208,7 +209,7 @@ export function webPageOfRun(run: ReportRun, fields: FieldDef[], words: Words, r
             ? words.translate('reports.noValue', { field: groupField.display_name })
             : words.translate('reports.groupHeading', {
                 field: groupField.display_name,
-                value: key.type === 'integer' ? formatWhole(key.value, words.locale, false) : valueText(key, words, groupField),
+                value: key.type === 'integer' ? formatWhole(key.value, regionOf(words.locale).numbers, false) : valueText(key, words, groupField),
               });
         body.push({ kind: 'group', cells: [{ text, link: null, span: Math.max(1, run.columns.length) }] });
       }
@@ -273,15 +274,18 @@ export function webPageOfRun(run: ReportRun, fields: FieldDef[], words: Words, r
   if (listed < run.total_rows) {
     page.parts.push({
       part: 'paragraph',
-      text: words.translate('reports.truncated', { listed: formatNumber(listed, words.locale), total: formatNumber(run.total_rows, words.locale) }),
+      text: words.translate('reports.truncated', {
+        listed: formatNumber(listed, regionOf(words.locale).numbers),
+        total: formatNumber(run.total_rows, regionOf(words.locale).numbers),
+      }),
     });
   }
   return page;
 }
 
-/** A crosstab key: integers in plain digits, other values as their field shows them. */
+/** A crosstab key as its field shows it in the cells, whole numbers with the region's digit groups too. */
 export function keyText(key: Value, words: Words, field: FieldDef | null): string {
-  return key.type === 'integer' ? formatWhole(key.value, words.locale, false) : valueText(key, words, field);
+  return valueText(key, words, field);
 }
 
 /** The words of a crosstab on a web page: empty keys and subtotals named by their field. */
@@ -347,11 +351,11 @@ function certificateBlocks(
 export function webPageForExport(run: ReportRun, fields: FieldDef[], reader: CertificateReader | null = null, now: Date = new Date()): WebPage {
   const date = valueText(
     { type: 'date', value: localDateText(now) },
-    { translate: t, locale: valueLocale(), lang: language.current, date: '' },
+    { translate: t, locale: valueRegion(), lang: language.current, date: '' },
     null,
     'language',
   );
-  return webPageOfRun(run, fields, { translate: t, locale: valueLocale(), lang: language.current, date }, reader);
+  return webPageOfRun(run, fields, { translate: t, locale: valueRegion(), lang: language.current, date }, reader);
 }
 
 export function webPageService(): WebPagesAdapter {

@@ -2,6 +2,12 @@
 // table and the answer records. Do not edit: the build writes this file again.
 import type { CommandError, EngineResponse, FieldType, MessageRead, Said, Shown, Whole } from './commands';
 
+export type RegionalLocales = {
+  numbers: string | null;
+  money: string | null;
+  times: string | null;
+};
+
 export type NewDatabase = {
   path: string;
   display_name: string;
@@ -414,7 +420,7 @@ export interface WindowCommands {
   toggle_full_screen: undefined;
   set_zoom: { factor: number };
   desktop_text_scale: undefined;
-  regional_locale: undefined;
+  regional_locales: undefined;
   set_print_page: { paper: string; orientation: string; margin: number };
   take_function_keys: { keys: Array<string> };
   set_shell_words: { said: unknown };
@@ -495,7 +501,7 @@ export interface WindowAnswers {
   toggle_full_screen: boolean;
   set_zoom: null;
   desktop_text_scale: number | null;
-  regional_locale: string | null;
+  regional_locales: RegionalLocales;
   set_print_page: null;
   take_function_keys: null;
   set_shell_words: null;
@@ -582,7 +588,7 @@ export function windowCalls(call: WindowCall) {
     toggle_full_screen: () => call('toggle_full_screen') as Promise<WindowAnswers['toggle_full_screen']>,
     set_zoom: (args: WindowCommands['set_zoom']) => call('set_zoom', args) as Promise<WindowAnswers['set_zoom']>,
     desktop_text_scale: () => call('desktop_text_scale') as Promise<WindowAnswers['desktop_text_scale']>,
-    regional_locale: () => call('regional_locale') as Promise<WindowAnswers['regional_locale']>,
+    regional_locales: () => call('regional_locales') as Promise<WindowAnswers['regional_locales']>,
     set_print_page: (args: WindowCommands['set_print_page']) => call('set_print_page', args) as Promise<WindowAnswers['set_print_page']>,
     take_function_keys: (args: WindowCommands['take_function_keys']) => call('take_function_keys', args) as Promise<WindowAnswers['take_function_keys']>,
     set_shell_words: (args: WindowCommands['set_shell_words']) => call('set_shell_words', args) as Promise<WindowAnswers['set_shell_words']>,

@@ -3,6 +3,7 @@
 import type { FieldDef, Value } from '../../../wire/protocol';
 import { showValue } from '../../../values/show';
 import type { YesNo } from '../../../values/problems';
+import type { Locales } from '../../../values/locale';
 import { openableAddress, recordLinkInValue } from '../../links/openable';
 import type { RecordLink } from '../../../wire/recordLink';
 import { tickedIn } from './choiceList';
@@ -15,7 +16,7 @@ export interface Face {
 }
 
 export interface FaceAsk {
-  language: string;
+  language: Locales;
   words: YesNo;
   /** The field's list can hold several values: its lines are shown joined by the list separator. */
   several: boolean;

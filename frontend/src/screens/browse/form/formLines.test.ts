@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { translateIn } from '../../../i18n';
 import { auditLine, positionOf } from './formLines';
 import { audit as auditOf } from '../../../testing/records';
+import { inZone } from '../../../ui/zoneTestKit';
 
 const t = (key: string, params?: Record<string, string | number | bigint | null | undefined>) => translateIn('en', key, params);
 
@@ -31,5 +32,16 @@ describe('the audit line', () => {
     const line = auditLine(auditOf(audit), t, 'en');
     expect(line === '' ? 0 : line.split(' · ').length).toBe(parts);
     if (parts > 0) expect(line.startsWith('Added by Ann, ')).toBe(true);
+  });
+
+  // Stored in UTC, told in the zone of the computer that shows it, in the region's 12 or 24 hours.
+  it.each([
+    ['UTC', 'en-US', 'May 16, 2026, 03:37 PM'],
+    ['America/New_York', 'en-US', 'May 16, 2026, 11:37 AM'],
+    ['Asia/Kolkata', 'en-GB', '16 May 2026, 21:07'],
+    ['Pacific/Auckland', 'en-AU', '17 May 2026, 03:37 am'],
+  ])('in %s tells the moment a record was added in that zone (%s)', (zone, region, when) => {
+    const line = inZone(zone, () => auditLine(auditOf({ created_by: 'Ann', created_at: '2026-05-16 15:37:00' }), t, region));
+    expect(line.replace(/\s/gu, ' ')).toBe(`Added by Ann, ${when}`);
   });
 });

@@ -4,6 +4,7 @@ import { translateIn } from '../../../i18n';
 import { csvValue, historyCsv, historyFileName, historyLines, longDate } from './historyLines';
 import { whenText } from '../../../ui/when';
 import { fieldDef } from '../../../testing/records';
+import { inZone } from '../../../ui/zoneTestKit';
 
 const t = (key: string, params?: Record<string, string | number | bigint | null | undefined>) => translateIn('en', key, params);
 const text = (value: string): Value => ({ type: 'text', value });
@@ -41,7 +42,7 @@ function entry(over: Partial<HistoryEntry>): HistoryEntry {
 describe('history lines', () => {
   it('tells a whole record added in one save once, however many fields it filled', () => {
     const added = ['name', 'visits', 'joined'].map((field) => entry({ kind: 'added', field, new: text('x') }));
-    expect(historyLines(added, fields, t, 'en', now)).toEqual(['Ann added this record, today 09:05']);
+    expect(historyLines(added, fields, t, 'en-GB', now)).toEqual(['Ann added this record, today 09:05']);
     expect(historyCsv(added, fields, t).split('\r\n').filter(Boolean)).toHaveLength(4);
   });
 
@@ -52,7 +53,7 @@ describe('history lines', () => {
       entry({ kind: 'restored', by: 'Bob' }),
       entry({ kind: 'restored', by: 'Bob', at: stored(new Date(2026, 5, 17, 8, 0, 0)) }),
     ];
-    expect(historyLines(list, fields, t, 'en', now)).toHaveLength(4);
+    expect(historyLines(list, fields, t, 'en-GB', now)).toHaveLength(4);
   });
 
   it.each([
@@ -60,7 +61,7 @@ describe('history lines', () => {
     ['nothing to a value', nothing, text('Anna'), 'Ann filled in Name with Anna, today 09:05'],
     ['a value to nothing', text('Ann'), nothing, 'Ann cleared Name — it was Ann — today 09:05'],
   ])('tells %s in its own words', (_, old, now_, line) => {
-    expect(historyLines([entry({ old, new: now_ })], fields, t, 'en', now)).toEqual([line]);
+    expect(historyLines([entry({ old, new: now_ })], fields, t, 'en-GB', now)).toEqual([line]);
   });
 
   it('makes one line per changed field of one save', () => {
@@ -68,7 +69,10 @@ describe('history lines', () => {
       entry({ old: text('a'), new: text('b') }),
       entry({ field: 'visits', field_name: 'Visits', old: { type: 'integer', value: 1 }, new: { type: 'integer', value: 1200 } }),
     ];
-    expect(historyLines(list, fields, t, 'en', now)).toEqual(['Ann changed Name from a to b, today 09:05', 'Ann changed Visits from 1 to 1,200, today 09:05']);
+    expect(historyLines(list, fields, t, 'en-GB', now)).toEqual([
+      'Ann changed Name from a to b, today 09:05',
+      'Ann changed Visits from 1 to 1,200, today 09:05',
+    ]);
   });
 
   it.each([
@@ -76,7 +80,7 @@ describe('history lines', () => {
     ['the name the engine kept', { field: 'gone', field_name: 'Phone' }, 'Phone'],
     ['the mark of a removed field', { field: 'gone', field_name: null }, 'a field since removed'],
   ])('labels a field with %s', (_, over, label) => {
-    expect(historyLines([entry({ ...over, new: text('x') })], fields, t, 'en', now)[0]).toBe(`Ann filled in ${label} with x, today 09:05`);
+    expect(historyLines([entry({ ...over, new: text('x') })], fields, t, 'en-GB', now)[0]).toBe(`Ann filled in ${label} with x, today 09:05`);
   });
 });
 
@@ -85,19 +89,45 @@ describe('when a change was made', () => {
     ['late yesterday', new Date(2026, 5, 16, 23, 30), 'yesterday 23:30'],
     ['three days ago', new Date(2026, 5, 14, 8, 15), 'Sunday 08:15'],
   ])('%s', (_, moment, said) => {
-    expect(whenText(stored(moment), t, 'en', now)).toBe(said);
+    expect(whenText(stored(moment), t, 'en-GB', now)).toBe(said);
   });
 
   it('shows the date and time from seven days back, and for a time still to come', () => {
     for (const moment of [new Date(2026, 5, 9, 8, 15), new Date(2026, 5, 20, 8, 15)]) {
-      const said = whenText(stored(moment), t, 'en', now);
+      const said = whenText(stored(moment), t, 'en-GB', now);
       expect(said).toMatch(/2026/);
       expect(said).not.toMatch(/today|yesterday|day /);
     }
   });
 
+  it.each([
+    ['en-US', 'today 09:05 AM'],
+    ['en-AU', 'today 09:05 am'],
+    ['en-IN', 'today 09:05 am'],
+    ['en-GB', 'today 09:05'],
+    ['de-DE', 'today 09:05'],
+  ])('writes the hours as the region %s does', (region, said) => {
+    expect(whenText(earlier, t, region, now).replace(/\s/gu, ' ')).toBe(said);
+  });
+
+  it('names the offset on a day the clocks go back, and only then', () => {
+    const said = inZone('America/New_York', () => {
+      const sunday = new Date(2026, 10, 1, 12, 0);
+      const monday = new Date(2026, 10, 2, 12, 0);
+      // Twice 01:30 on the Sunday the clocks go back, an hour apart; the Monday has one offset.
+      return [
+        whenText('2026-11-01 05:30:00', t, 'en-US', sunday),
+        whenText('2026-11-01 06:30:00', t, 'en-US', sunday),
+        whenText('2026-11-02 06:30:00', t, 'en-US', monday),
+      ];
+    });
+    expect(said.map((s) => s.replace(/\s/gu, ' '))).toEqual(['today 01:30 AM EDT', 'today 01:30 AM EST', 'today 01:30 AM']);
+    const older = inZone('Europe/Berlin', () => historyLines([entry({ at: '2026-03-29 00:30:00', new: text('x') })], fields, t, 'de-DE', now));
+    expect(older[0]).toMatch(/29\. März 2026, 01:30 MEZ$/u);
+  });
+
   it('shows a text that does not read as it is', () => {
-    expect(whenText('soon', t, 'en', now)).toBe('soon');
+    expect(whenText('soon', t, 'en-GB', now)).toBe('soon');
     expect(longDate('2026-02-30 10:00:00', 'en')).toBe('2026-02-30 10:00:00');
   });
 

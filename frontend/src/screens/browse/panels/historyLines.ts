@@ -3,6 +3,7 @@ import type { FieldDef, HistoryEntry, Value } from '../../../wire/protocol';
 import type { Translate } from '../../../i18n';
 import { showValue } from '../../../values/show';
 import { intl, storedMoment, whenText } from '../../../ui/when';
+import { regionOf, type Locales } from '../../../values/locale';
 
 /** A stored time as a long date (day, full month name, year), or the text itself when it does not read. */
 export function longDate(at: string, language: string): string {
@@ -17,7 +18,7 @@ export function fieldLabel(entry: HistoryEntry, fields: FieldDef[], t: Translate
   return field?.display_name ?? entry.field_name ?? t('history.removedField');
 }
 
-function valueText(value: Value, field: FieldDef | undefined, t: Translate, language: string): string {
+function valueText(value: Value, field: FieldDef | undefined, t: Translate, language: Locales): string {
   return showValue(value, language, { yes: t('grid.yes'), no: t('grid.no') }, field?.field_type ?? null, field?.shown ?? null).text;
 }
 
@@ -25,11 +26,12 @@ function valueText(value: Value, field: FieldDef | undefined, t: Translate, lang
  * The sentences of a history, newest first: one per changed field, and one per whole record added,
  * deleted or put back (the entries of one such act share kind, time and person and are told once).
  */
-export function historyLines(entries: HistoryEntry[], fields: FieldDef[], t: Translate, language: string, now: Date = new Date()): string[] {
+export function historyLines(entries: HistoryEntry[], fields: FieldDef[], t: Translate, language: Locales, now: Date = new Date()): string[] {
   const lines: string[] = [];
+  const times = regionOf(language).times;
   for (let i = 0; i < entries.length; i++) {
     const e = entries[i]!;
-    const when = whenText(e.at, t, language, now);
+    const when = whenText(e.at, t, times, now);
     if (e.kind !== 'changed') {
       while (i + 1 < entries.length && entries[i + 1]!.kind === e.kind && entries[i + 1]!.at === e.at && entries[i + 1]!.by === e.by) i++;
       lines.push(t(`history.${e.kind}`, { name: e.by, when }));

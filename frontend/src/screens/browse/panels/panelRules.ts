@@ -1,6 +1,7 @@
 // What a related-record panel allows: which fields take typing, whether a new row can be offered,
 // the values a new row is joined by, how a row is named in messages, and which hint a refusal gets.
 import type { HostError } from '../../../engine/errors';
+import type { Locales } from '../../../values/locale';
 import { errorSaid } from '../../../engine/errors';
 import type { FieldDef, TableDef, Value } from '../../../wire/protocol';
 import type { Params } from '../../../i18n';
@@ -104,7 +105,7 @@ export function refusalHint(error: HostError): 'panel.refusedHint' | 'panel.retr
 }
 
 /** A value as a panel's row shows it: the lines of a text joined on one line. */
-export function shownText(v: Value, f: FieldDef, locale: string, words: { yes: string; no: string }, separator: string): string {
+export function shownText(v: Value, f: FieldDef, locale: Locales, words: { yes: string; no: string }, separator: string): string {
   const text = showValue(v, locale, words, f.field_type, f.shown ?? null).text;
   return v.type === 'text' && text.includes('\n')
     ? text
