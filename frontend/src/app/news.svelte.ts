@@ -110,7 +110,7 @@ class NewsStore {
           break;
         case 'record_busy':
           if (pageHost().areas.panels.noticed(notice)) panelNoted = true;
-          if (notice.table === shown) grid.markBusy(notice.id, notice.holder);
+          if (notice.table === shown) grid.markBusy(notice.id, notice.holder, notice.yours);
           break;
         case 'record_freed':
           if (pageHost().areas.panels.noticed(notice)) panelNoted = true;

@@ -111,7 +111,7 @@ describe('the news store', () => {
     const reload = vi.spyOn(pageHost().areas.grid, 'reload');
     vi.spyOn(pageHost().areas.grid, 'table').mockReturnValue('orders');
     const busy = vi.spyOn(pageHost().areas.grid, 'markBusy');
-    answers = () => catchUp({ high: 2, start_over: true, notices: [{ notice: 'record_busy', table: 'orders', id: 1, holder: 'B' }] });
+    answers = () => catchUp({ high: 2, start_over: true, notices: [{ notice: 'record_busy', table: 'orders', id: 1, holder: 'B', yours: false }] });
     await news.check();
     expect(busy).not.toHaveBeenCalled();
     expect(reload).toHaveBeenCalled();

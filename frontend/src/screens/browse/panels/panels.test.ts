@@ -10,6 +10,7 @@ import PanelRowNotes from './PanelRowNotes.svelte';
 import StrandedDialog from '../StrandedDialog.svelte';
 import { grid } from '../store/grid.svelte';
 import { panels } from '../../../app/panels.svelte';
+import { connection } from '../../../app/connection.svelte';
 import { audit, fieldDef, row, rowPage, tableDef } from '../../../testing/records';
 
 type Handler = (args: Record<string, unknown>) => Response | Promise<Response>;
@@ -593,5 +594,25 @@ describe('GridCell pickers', () => {
     render(GridCell, { field: site, value: text('https://example.org/a'), editable: true });
     await fireEvent.click(screen.getByRole('button', { name: 'Open link' }));
     expect(openLink).toHaveBeenCalledWith('https://example.org/a');
+  });
+});
+
+// A lock heard of for a record a panel may show: whose it is goes by the engine's word, since a colleague may
+// share the person's name; only a host from before that word gives the name alone.
+describe('a lock the panels hear of', () => {
+  it.each([
+    { holder: 'Me', yours: true, held: false },
+    { holder: 'Me', yours: false, held: true },
+    { holder: 'Me', yours: undefined, held: false },
+    { holder: 'Bo', yours: undefined, held: true },
+  ])('of $holder (yours: $yours) holds the record: $held', ({ holder, yours, held }) => {
+    connection.remote = { database: 'Office', signed_in_as: 'Me' } as never;
+    try {
+      // An older host's notice has no `yours` at all.
+      panels.noticed({ notice: 'record_busy', table: 'orders', id: 4, holder, yours: yours as boolean });
+      expect(panels.holder('orders', 4) !== null).toBe(held);
+    } finally {
+      connection.remote = null;
+    }
   });
 });
