@@ -157,6 +157,32 @@ TEST_F(EngineFixture, RecordLocksRenewRefuseAndRunOut) {
   EXPECT_TRUE(engine->locks.empty());
 }
 
+// Two accounts may go by one name: each caller's news says whether a lock is theirs by the account that
+// took it, as the lock itself counts its holder, so the twin is told of the clerk's lock and the clerk
+// is not stopped by her own.
+TEST_F(EngineFixture, NewsOfALockSaysWhoseItIsByTheAccount) {
+  ASSERT_TRUE(engine->database.connection.exec(
+      "INSERT INTO _sys_users (id, login, display_name, is_active) VALUES (14, 'twin', 'Carl Clerk', 1);"
+      "INSERT INTO _sys_user_roles (user_id, role_id) VALUES (14, 4);"));
+  const Caller twin{"Carl Clerk", 14, false, false};
+  const Caller here_as_clerk{"Carl Clerk", 0, false, true};
+  ASSERT_TRUE(run(t::clerk_caller, lock(1)));
+  ASSERT_TRUE(run(t::admin_caller, lock(2)));
+  const auto yours = [&](const Caller& caller) {
+    std::vector<bool> out;
+    for (const Notice& n : news_of(run(caller, catch_up(0))).notices) {
+      if (const auto* busy = std::get_if<notice::RecordBusy>(&n)) out.push_back(busy->yours);
+    }
+    return out;
+  };
+  EXPECT_EQ(yours(t::clerk_caller), (std::vector<bool>{true})) << "the admin's record 2 is out of the clerk's sight";
+  EXPECT_EQ(yours(twin), (std::vector<bool>{false}));
+  EXPECT_EQ(yours(t::admin_caller), (std::vector<bool>{false, true}));
+  EXPECT_EQ(yours(here_as_clerk), (std::vector<bool>{false, false})) << "the window is nobody's account";
+  // The notice kept for everyone holds no caller's answer.
+  EXPECT_EQ(engine->news.back().notice, Notice(notice::RecordBusy{"t_people", 2, "Ada Admin"}));
+}
+
 // A record lock lives in the engine alone: taking and giving it back waits for no write on the
 // file, however long another connection holds the file's write lock, and asks for no checkpoint.
 TEST_F(EngineFixture, RecordLocksWaitForNoWriterOfTheFile) {

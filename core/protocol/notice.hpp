@@ -28,7 +28,10 @@ struct SchemaChanged {
 struct RecordBusy {
   std::string table;
   std::int64_t id = 0;
-  std::string holder;
+  std::string holder;  // the holder's display name, which two people may share
+  // Whether the lock is the caller's own, as the engine counts a lock its holder's: set in each
+  // caller's news, since a page cannot tell it by the name. A host before it leaves it out.
+  bool yours = false;
   bool operator==(const RecordBusy&) const = default;
 };
 struct RecordFreed {
@@ -80,7 +83,7 @@ constexpr auto describe(json::For<Notice>) {
       alt<RowDeleted>("row_deleted", member("table", &RowDeleted::table), member("id", &RowDeleted::id)),
       alt<SchemaChanged>("schema_changed"),
       alt<RecordBusy>("record_busy", member("table", &RecordBusy::table), member("id", &RecordBusy::id),
-                      member("holder", &RecordBusy::holder)),
+                      member("holder", &RecordBusy::holder), member("yours", &RecordBusy::yours, json::defaulted)),
       alt<RecordFreed>("record_freed", member("table", &RecordFreed::table), member("id", &RecordFreed::id)),
       alt<MaintenanceOn>("maintenance_on", member("holder", &MaintenanceOn::holder)),
       alt<MaintenanceOff>("maintenance_off"), alt<PeopleChanged>("people_changed"),

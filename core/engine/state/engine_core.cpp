@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include "core/access/sight.hpp"
 #include "core/access/table_rights.hpp"
@@ -130,7 +131,9 @@ Engine::~Engine() {
   file_seen.tell_set_aside(db::clear_side_files_of_a_gone_file(side_files, copied_in));
 }
 
-void publish_notice(Engine& engine, Notice notice, std::vector<std::string> seen_through) {
+namespace {
+void publish_news_entry(Engine& engine, Notice notice, std::vector<std::string> seen_through,
+                        std::optional<NoticeHolder> held_by) {
   const std::uint64_t seq = ++engine.notice_seq;
   engine.note_notice_number(seq);
   if (const auto* c = std::get_if<notice::RowChanged>(&notice)) engine.table_changes[c->table] = seq;
@@ -138,7 +141,16 @@ void publish_notice(Engine& engine, Notice notice, std::vector<std::string> seen
   if (std::holds_alternative<notice::SchemaChanged>(notice) || std::holds_alternative<notice::PeopleChanged>(notice)) {
     engine.shape_seq = seq;
   }
-  engine.news.push_back({seq, std::move(notice), std::move(seen_through)});
+  engine.news.push_back({seq, std::move(notice), std::move(seen_through), held_by});
+}
+}  // namespace
+
+void publish_notice(Engine& engine, Notice notice, std::vector<std::string> seen_through) {
+  publish_news_entry(engine, std::move(notice), std::move(seen_through), std::nullopt);
+}
+
+void publish_record_busy(Engine& engine, notice::RecordBusy busy, const Caller& holder) {
+  publish_news_entry(engine, std::move(busy), {}, NoticeHolder{holder.user_id, holder.full_rights});
 }
 
 void take_back_notices(Engine& engine, std::uint64_t seq) {
@@ -197,6 +209,10 @@ News collect_news(Engine& engine, const Caller& caller, std::uint64_t seen,
     if (e.seq <= seen || !notice_visible(engine, caller, memo, e.notice)) continue;
     if (in_sight && !in_sight(e)) continue;
     out.notices.push_back(e.notice);
+    // Whose a lock is is told as the lock itself counts its holder, by account, never by name.
+    if (auto* busy = std::get_if<notice::RecordBusy>(&out.notices.back()); busy != nullptr && e.held_by) {
+      busy->yours = caller.same_person(e.held_by->user_id, e.held_by->full_rights);
+    }
   }
   return out;
 }

@@ -244,6 +244,8 @@ class Engine {
 std::int64_t local_day_now();
 
 void publish_notice(Engine& engine, Notice notice, std::vector<std::string> seen_through = {});
+// A lock taken: told to everyone, each caller's news saying whether it is theirs.
+void publish_record_busy(Engine& engine, notice::RecordBusy busy, const Caller& holder);
 // Takes back the notices published after `seq`, which describe work that was rolled back; a record
 // freed meanwhile that is still free is told again, as its lock was not rolled back.
 void take_back_notices(Engine& engine, std::uint64_t seq);

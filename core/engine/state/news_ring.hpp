@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,20 @@
 
 namespace velk::core::engine {
 
+// Who took a lock a notice tells of, as a lock records its holder.
+struct NoticeHolder {
+  std::int64_t user_id = 0;
+  bool full_rights = false;
+};
+
 struct NewsEntry {
   std::uint64_t seq = 0;
   Notice notice;
   // A deletion's only: the record filters of the roles that narrow its table whose view held the
   // record when it went.
   std::vector<std::string> seen_through{};
+  // A lock's only: its holder, so that each caller's news says whether the lock is theirs.
+  std::optional<NoticeHolder> held_by{};
 };
 
 // At most `capacity` notices: the newest pushes the oldest out. The slots are allocated at the

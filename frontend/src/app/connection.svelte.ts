@@ -18,9 +18,13 @@ class ConnectionStore {
     return this.failure === null ? null : messageOf(this.failure);
   }
 
-  /** Whether a name the host gives (a lock's holder) is the person signed in at this desk. */
-  isThisPerson(name: string): boolean {
-    return this.remote !== null && name === this.remote.signed_in_as;
+  /**
+   * Whether a lock the engine tells of is this person's own: as the engine says, by the account that took it.
+   * Only a host from before it says nothing, and then the holder's name is all there is, which two people may share.
+   */
+  ownsLock(holder: string, yours: boolean | undefined): boolean {
+    if (yours !== undefined) return yours;
+    return this.remote !== null && holder === this.remote.signed_in_as;
   }
 
   /** The words of the lost connection, in the page's language; null while the host answers. */

@@ -14,6 +14,12 @@ class NewsStore {
   seen = $state<Whole>(0);
   /** The catch-up under way has had no answer for `silentAfter`: a host behind a slow or cut network. */
   unanswered = $state(false);
+  /**
+   * Counts the changes heard of what the caller's role shows (people changed, or everything read again). A
+   * report run under an earlier count is neither shown, printed nor saved: it may hold records and fields the
+   * role no longer shows.
+   */
+  sightChanges = $state(0);
   private timer: ReturnType<typeof setInterval> | null = null;
   #running: Promise<void> | null = null;
   #again = false;
@@ -104,7 +110,7 @@ class NewsStore {
           break;
         case 'record_busy':
           if (pageHost().areas.panels.noticed(notice)) panelNoted = true;
-          if (notice.table === shown) grid.markBusy(notice.id, notice.holder);
+          if (notice.table === shown) grid.markBusy(notice.id, notice.holder, notice.yours);
           break;
         case 'record_freed':
           if (pageHost().areas.panels.noticed(notice)) panelNoted = true;
@@ -126,6 +132,8 @@ class NewsStore {
     }
     // The deleted records are known before the page without them lands, so that a record shown alone keeps its place.
     if (shown && departed.length) grid.markDeparted(departed);
+    // Before anything is read again, so that no report stays on screen under the old sight meanwhile.
+    if (peopleChange) this.sightChanges++;
     if (schemaChange) {
       await schema.reintrospect();
       if (shown) await grid.reload();
@@ -141,6 +149,8 @@ class NewsStore {
   /** Reads again all that notices may have changed; `keepEdits` keeps the person's unsaved grid edits. */
   private async readEverything(keepEdits: boolean): Promise<void> {
     const grid = pageHost().areas.grid;
+    // The news that was missed may have changed the role.
+    this.sightChanges++;
     await schema.reintrospect();
     if (grid.table()) await (keepEdits ? grid.refreshKeepingEdits() : grid.reload());
     await pageHost().areas.panels.rereadAll();

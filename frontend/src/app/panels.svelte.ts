@@ -377,7 +377,7 @@ export class PanelsStore {
         if (id === null) return false;
         const record = recordKey(notice.table, id);
         // Her own lock heard late (after a cut) never stops her: the host gives it to every page of hers.
-        if (!this.leases.has(notice.table, id) && this.lockedBy[record] === undefined && !connection.isThisPerson(notice.holder))
+        if (!this.leases.has(notice.table, id) && this.lockedBy[record] === undefined && !connection.ownsLock(notice.holder, notice.yours))
           this.busy[record] = notice.holder;
         return false;
       }

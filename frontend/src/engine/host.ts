@@ -219,7 +219,7 @@ export interface Areas {
     refreshKeepingEdits(): Promise<void>;
     markChanged(ids: unknown[]): void;
     markDeparted(ids: unknown[]): void;
-    markBusy(id: unknown, holder: string): void;
+    markBusy(id: unknown, holder: string, yours?: boolean): void;
     markFreed(id: unknown): void;
     hasUnsavedEdits(): boolean;
     /** Asks about unsaved record edits, then calls going or stayed. */

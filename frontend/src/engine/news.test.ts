@@ -111,7 +111,7 @@ describe('the news store', () => {
     const reload = vi.spyOn(pageHost().areas.grid, 'reload');
     vi.spyOn(pageHost().areas.grid, 'table').mockReturnValue('orders');
     const busy = vi.spyOn(pageHost().areas.grid, 'markBusy');
-    answers = () => catchUp({ high: 2, start_over: true, notices: [{ notice: 'record_busy', table: 'orders', id: 1, holder: 'B' }] });
+    answers = () => catchUp({ high: 2, start_over: true, notices: [{ notice: 'record_busy', table: 'orders', id: 1, holder: 'B', yours: false }] });
     await news.check();
     expect(busy).not.toHaveBeenCalled();
     expect(reload).toHaveBeenCalled();
@@ -129,6 +129,21 @@ describe('the news store', () => {
     await news.check();
     expect(reintrospect).toHaveBeenCalled();
     expect(calls.sort()).toEqual(['reloadGrids', 'reloadMacros', 'reloadMessageTables', 'reloadPeople', 'reloadVariables']);
+  });
+
+  it.each([
+    { notices: [{ notice: 'people_changed' as const }], start_over: false, counted: 1 },
+    { notices: [], start_over: true, counted: 1 },
+    { notices: [{ notice: 'schema_changed' as const }, { notice: 'row_changed' as const, table: 'people', id: 4 }], start_over: false, counted: 0 },
+  ])('counts a change of what the role shows only for people changed or a start over ($counted)', async ({ notices, start_over, counted }) => {
+    for (const name of ['reloadMacros', 'reloadGrids', 'reloadVariables', 'reloadMessageTables', 'reloadPeople'] as const) {
+      vi.spyOn(pageHost().areas.lists, name).mockImplementation(async () => undefined);
+    }
+    vi.spyOn(pageHost().areas.panels, 'noticed').mockReturnValue(false);
+    const before = news.sightChanges;
+    answers = () => catchUp({ high: 1, start_over, notices });
+    await news.check();
+    expect(news.sightChanges - before).toBe(counted);
   });
 
   it('refreshes the grid only for rows of the table shown, unless a panel shows the record', async () => {

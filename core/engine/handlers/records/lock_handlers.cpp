@@ -50,7 +50,7 @@ Answer handle_lock_record(Engine& engine, const Caller& caller, const Command& c
   const bool renewal = has_lock(engine, key);
   put_lock(engine, key,
            LockEntry{caller.name, engine.clock.now() + engine.lock_lease, caller.full_rights, caller.user_id});
-  if (!renewal) publish_notice(engine, notice::RecordBusy{args.table, args.id, caller.name});
+  if (!renewal) publish_record_busy(engine, notice::RecordBusy{args.table, args.id, caller.name}, caller);
   return Response::make<ResponseKind::lock>(Lock{true, caller.name});
 }
 

@@ -271,7 +271,7 @@ export class BrowserEngine extends EngineCore {
   seedLock(table: string, id: number, holder: string): void {
     this.seedTable(table);
     this.state.foreignLocks.set(lockKey(table, id), holder);
-    this.publish({ notice: 'record_busy', table, id, holder });
+    this.publish({ notice: 'record_busy', table, id, holder, yours: false });
   }
 
   seedUnlock(table: string, id: number): void {

@@ -3,6 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost, giveServices } from '../../testing/fakeHost';
 import { chooseLanguage } from '../../i18n';
 import { navigation } from '../../app/window/navigation.svelte';
+import { news } from '../../app/news.svelte';
 import { schema } from '../../app/schema.svelte';
 import { reports } from './reports.svelte';
 import ReportsScreen from './ReportsScreen.svelte';
@@ -170,5 +171,78 @@ describe('the reports screen by keyboard', () => {
     await vi.waitFor(() => expect(inRow(0, '[data-remove-column]')).toHaveFocus());
     await fireEvent.click(inRow(0, '[data-remove-column]'));
     await vi.waitFor(() => expect(container.querySelector('[data-add-column]')).toHaveFocus());
+  });
+});
+
+// The owner narrows the clerk's records while a report is on the clerk's screen: the page hears it as a change of
+// what the role shows, and nothing of the run from before stays on screen, printable or savable.
+describe('the reports screen when what the role shows changes', () => {
+  const regionRows = (names: string[]) => [
+    { key: { type: 'null' }, rows: names.map((n) => [{ type: 'text', value: n }]), count: names.length, totals: [], ids: names.map((_, i) => i + 1) },
+  ];
+  let names: string[];
+  let held: (() => void) | null;
+  let hold: boolean;
+
+  beforeEach(() => {
+    names = ['North', 'South'];
+    held = null;
+    hold = false;
+  });
+
+  async function shownReport() {
+    const engine = fakeHost({
+      describe_table: () => ({ response: 'table', data: tableDef(sales) }),
+      list_reports: () => ({ response: 'reports', data: [] }),
+      list_pins: () => ({ response: 'pins', data: { reports: [], queries: [] } }),
+      list_finds: () => ({ response: 'finds', data: [] }),
+      run_report: async (args) => {
+        if (hold) await new Promise<void>((resolve) => (held = resolve));
+        const groups = regionRows(names);
+        return {
+          response: 'ran',
+          data: ran({
+            report: args.report,
+            columns: ['region'],
+            column_fields: sales.fields,
+            groups: groups as never,
+            total_rows: names.length,
+            listed_rows: names.length,
+          }),
+        };
+      },
+    });
+    const { container } = render(ReportsScreen);
+    await vi.waitFor(() => expect(reports.table).not.toBeNull());
+    reports.create('By region', 'list');
+    await vi.waitFor(() => expect(container.querySelector('[data-list]')?.textContent).toContain('South'));
+    return { engine, container };
+  }
+
+  it('holds the pages back at once, with Print and Save as web page off, and shows the run again', async () => {
+    const { engine, container } = await shownReport();
+    const described = engine.named('describe_table').length;
+    names = ['North'];
+    hold = true;
+    news.sightChanges++;
+    await vi.waitFor(() => expect(container.querySelector('[data-report-pages]')).toBeNull());
+    expect(screen.getByRole('button', { name: 'Print…' })).toBeDisabled();
+    expect(container.querySelector('[data-save-web-page]')).toBeDisabled();
+    await vi.waitFor(() => expect(held).not.toBeNull());
+    // The table is read again as the role shows it now, before the run.
+    expect(engine.named('describe_table').length).toBeGreaterThan(described);
+    held!();
+    await vi.waitFor(() => expect(container.querySelector('[data-list]')?.textContent).toContain('North'));
+    expect(container.querySelector('[data-list]')?.textContent).not.toContain('South');
+    expect(screen.getByRole('button', { name: 'Print…' })).toBeEnabled();
+  });
+
+  it('leaves the pages as they are, and runs nothing again, while no change is heard', async () => {
+    const { engine, container } = await shownReport();
+    const runs = engine.named('run_report').length;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(engine.named('run_report')).toHaveLength(runs);
+    expect(container.querySelector('[data-list]')?.textContent).toContain('South');
+    expect(screen.getByRole('button', { name: 'Print…' })).toBeEnabled();
   });
 });

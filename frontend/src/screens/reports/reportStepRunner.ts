@@ -31,7 +31,7 @@ function pageDeps(): ReportStepDeps {
     designsThen: (going, stayed) => closing.designsThen(going, stayed, 'report'),
     print: async () => {
       await tick();
-      await printPage(reports.ran ? printSetup(reports.ran.report) : undefined);
+      await printPage(reports.current ? printSetup(reports.current.report) : undefined);
     },
   };
 }

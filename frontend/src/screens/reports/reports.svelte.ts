@@ -1,5 +1,6 @@
 // The "reports" store: the saved reports and pins, the open report and its edits, its runs (debounced,
-// numbered so that only the newest answer shows), saving, filing, pinning, deleting and web pages.
+// numbered so that only the newest answer shows, and held back once the caller's sight changed under them),
+// saving, filing, pinning, deleting and web pages.
 import { engineClient } from '../../engine/client';
 import { HostError, SaidError } from '../../engine/errors';
 import type { FieldDef, SavedFind, TableDef, Value } from '../../wire/protocol';
@@ -19,6 +20,7 @@ import { findSummary } from '../finds/findSummary';
 import { relationships } from '../../app/relationships.svelte';
 import { schema } from '../../app/schema.svelte';
 import { isOlderHost } from '../../app/designs/gridsList.svelte';
+import { news } from '../../app/news.svelte';
 import {
   hostDroppedCertificateStyles,
   hostDroppedFoundSet,
@@ -171,6 +173,8 @@ export class ReportsStore {
    */
   previewing = $state(false);
   ran = $state.raw<RunReport | null>(null);
+  /** The count of sight changes heard when the last run was asked for (`news.sightChanges`). */
+  private ranUnder = $state(0);
   ranOn = $state.raw<{ found: Find; what: string } | null>(null);
   running = $state(false);
   busy = $state(false);
@@ -190,6 +194,8 @@ export class ReportsStore {
   private waiting: ReturnType<typeof setTimeout> | null = null;
   private inFlight: Promise<unknown> = Promise.resolve();
   private fallbackArmed = false;
+  /** The run again that a change of the caller's sight started, while it lasts. */
+  private sightRerun: Promise<void> | null = null;
   /** The fields a new crosstab or chart has yet to try when its start field holds too many values. */
   private startFields: string[] = [];
 
@@ -223,6 +229,15 @@ export class ReportsStore {
   get findIsMissing(): boolean {
     return this.report?.records.records === 'saved' && this.namedFind === null;
   }
+  /**
+   * The last run while the caller's sight is the one it was asked under; null from the moment a change of the
+   * role is heard until the run again lands, so that records or fields the role no longer shows are neither on
+   * screen nor printed nor saved.
+   */
+  get current(): RunReport | null {
+    return this.ranUnder === news.sightChanges ? this.ran : null;
+  }
+
   get isList(): boolean {
     return this.report?.layout.layout === 'list';
   }
@@ -437,6 +452,7 @@ export class ReportsStore {
     const report = given ?? this.report;
     if (!report) return null;
     const number = ++this.runNumber;
+    const under = news.sightChanges;
     this.running = true;
     const before = this.inFlight;
     const answers = given && given !== this.report ? [] : answersFor(report, this.answers, this.fields);
@@ -447,6 +463,7 @@ export class ReportsStore {
       const ran = (await attempt) as RunReport | null;
       if (number !== this.runNumber || !ran) return null;
       this.ran = ran;
+      this.ranUnder = under;
       if (found) await readRelatedTables(found, report.table);
       if (number !== this.runNumber) return null;
       this.ranOn = found ? { found, what: this.browseWhat() } : null;
@@ -575,10 +592,43 @@ export class ReportsStore {
     this.change((r) => ({ ...r, web_template: null }));
   }
 
+  /**
+   * The caller's sight changed (records, fields or rights of a role): the open report's table is read again as
+   * the role shows it now, with the saved reports and finds, and the report runs again.
+   */
+  sightChanged(): Promise<void> {
+    const rerun: Promise<void> = (async () => {
+      const ident = this.table?.ident;
+      if (!ident) return;
+      this.dropRuns();
+      this.running = this.report !== null;
+      try {
+        this.table = await schema.describe(ident, true);
+      } catch (failure) {
+        this.error = failure;
+        this.running = false;
+        return;
+      }
+      await this.load();
+      if (this.report) await this.run();
+    })().finally(() => {
+      if (this.sightRerun === rerun) this.sightRerun = null;
+    });
+    this.sightRerun = rerun;
+    return rerun;
+  }
+
+  /** The run to save once a file is chosen: the one under the caller's sight now, after a run again under way. */
+  private async runToSave(): Promise<{ run: ReportRun; fields: FieldDef[] } | null> {
+    while (this.sightRerun) await this.sightRerun;
+    const ran = this.current;
+    return ran ? { run: webPageRun(ran), fields: this.fields } : null;
+  }
+
   /** Saves the last run as a web page: to the same file again, or to one chosen now. */
   async saveWebPage(again = false, reader: CertificateReader | null = null): Promise<void> {
     const report = this.report;
-    const ran = this.ran;
+    const ran = this.current;
     if (!report || !ran) return;
     this.webPageSaved = null;
     this.webPageFailure = null;
@@ -586,7 +636,12 @@ export class ReportsStore {
       const saved = await exportWebPage(
         webPageRun(ran),
         this.fields,
-        { to: again ? this.webSavedTo : null, suggested: this.webSavedTo ?? suggestedWebPageName(report), template: report.web_template },
+        {
+          to: again ? this.webSavedTo : null,
+          suggested: this.webSavedTo ?? suggestedWebPageName(report),
+          template: report.web_template,
+          fresh: () => this.runToSave(),
+        },
         reader,
       );
       if (saved) this.webPageSaved = this.webSavedTo = saved.path;

@@ -8,6 +8,7 @@ import { memoryWebPages } from '../webpage/memoryWebPages';
 import { ran } from '../../testing/records';
 import { relationships } from '../../app/relationships.svelte';
 import { schema } from '../../app/schema.svelte';
+import { news } from '../../app/news.svelte';
 
 const sales = {
   ident: 'sales',
@@ -385,6 +386,57 @@ describe('the saved reports', () => {
     expect(asked).toBe(3);
     expect(store.webPageSaved).toBeNull();
     expect(store.webPageFailure).toBeNull();
+  });
+});
+
+// The role's records narrow while the person picks the web page's file: what is written is the run as the role
+// shows it then, never the pages that were on screen when Save was pressed.
+describe('a web page saved while what the role shows changes', () => {
+  const named = (names: string[]) => [
+    { key: { type: 'null' }, rows: names.map((n) => [{ type: 'text', value: n }]), count: names.length, totals: [], ids: names.map((_, i) => i + 1) },
+  ];
+
+  it.each([
+    { change: true, written: ['Ann'], gone: ['Bo'] },
+    { change: false, written: ['Ann', 'Bo'], gone: [] },
+  ])('a change heard meanwhile: $change', async ({ change, written, gone }) => {
+    let names = ['Ann', 'Bo'];
+    const pages = memoryWebPages();
+    const saved: string[] = [];
+    giveServices({
+      webPages: {
+        ...pages,
+        choose: async (suggested, report) => {
+          if (change) {
+            names = ['Ann'];
+            news.sightChanges++;
+            void store.sightChanged();
+          }
+          return pages.choose(suggested, report);
+        },
+        save: async (page, template, path, report) => {
+          saved.push(JSON.stringify(page));
+          return pages.save(page, template, path, report);
+        },
+      },
+    });
+    fakeHost({
+      describe_table: () => ({ response: 'table', data: sales as never }),
+      list_reports: () => ({ response: 'reports', data: [] }),
+      list_pins: () => ({ response: 'pins', data: { reports: [], queries: [] } }),
+      list_finds: () => ({ response: 'finds', data: [] }),
+      run_report: (args) => ({
+        response: 'ran',
+        data: ran({ report: args.report, columns: ['region'], groups: named(names) as never, total_rows: names.length }),
+      }),
+    });
+    store.create('R', 'list');
+    await store.run();
+    await store.saveWebPage(false);
+    expect(saved).toHaveLength(1);
+    for (const name of written) expect(saved[0]).toContain(`"${name}"`);
+    for (const name of gone) expect(saved[0]).not.toContain(`"${name}"`);
+    expect(store.webPageSaved).not.toBeNull();
   });
 });
 

@@ -366,14 +366,25 @@ export function webPageService(): WebPagesAdapter {
 export async function exportWebPage(
   run: ReportRun,
   fields: FieldDef[],
-  options: { to?: string | null; suggested?: string | null; template?: string | null },
+  options: {
+    to?: string | null;
+    suggested?: string | null;
+    template?: string | null;
+    /**
+     * The run as it stands once the file is chosen, which the person may take a while to do: the records may
+     * have been run again meanwhile, for a role that shows fewer. Null saves nothing.
+     */
+    fresh?: () => Promise<{ run: ReportRun; fields: FieldDef[] } | null>;
+  },
   reader: CertificateReader | null = null,
 ): Promise<{ path: string; template: string | null } | null> {
   const service = webPageService();
-  const page = webPageForExport(run, fields, reader);
   const report = run.report.name;
   let target = options.to ?? (await service.choose(options.suggested ?? suggestedWebPageName(run.report), report));
   if (!target) return null;
+  const now = options.fresh ? await options.fresh() : { run, fields };
+  if (!now) return null;
+  const page = webPageForExport(now.run, now.fields, reader);
   let template = options.template?.trim() ? options.template.trim() : null;
   for (let attempt = 0; attempt < 3; attempt++) {
     try {

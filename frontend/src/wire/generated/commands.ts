@@ -757,7 +757,7 @@ export type Notice =
   | { notice: 'row_changed'; table: string; id: Whole }
   | { notice: 'row_deleted'; table: string; id: Whole }
   | { notice: 'schema_changed' }
-  | { notice: 'record_busy'; table: string; id: Whole; holder: string }
+  | { notice: 'record_busy'; table: string; id: Whole; holder: string; yours: boolean }
   | { notice: 'record_freed'; table: string; id: Whole }
   | { notice: 'maintenance_on'; holder: string }
   | { notice: 'maintenance_off' }

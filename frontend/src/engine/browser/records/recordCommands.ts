@@ -281,7 +281,7 @@ export const recordHandlers = {
     if (holder !== undefined) return answer('lock', { yours: false, holder });
     if (!e.state.ownLocks.has(key)) {
       e.state.ownLocks.add(key);
-      e.publish({ notice: 'record_busy', table: t.def.ident, id, holder: e.state.author });
+      e.publish({ notice: 'record_busy', table: t.def.ident, id, holder: e.state.author, yours: true });
     }
     return answer('lock', { yours: true, holder: e.state.author });
   },

@@ -54,6 +54,31 @@ function blank(v: Value | undefined): boolean {
 }
 
 /**
+ * The join field the caller's role hides, on the far table (the first) or on the form's own (all of them), as
+ * the panel tells it; null when the role shows every one. The engine refuses to read related records through
+ * such a field, since the join would tell what it holds, so the panel asks for none.
+ * `nearFields` are the fields the role shows of the form's table.
+ */
+export function hiddenJoin(
+  far: TableDef,
+  near: Side,
+  farSide: Side,
+  nearFields: FieldDef[],
+  separator: string,
+  names: SideNames = { near: [], far: [] },
+): Reason | null {
+  const table = far.display_name;
+  for (const [i, ident] of farSide.fields.entries()) {
+    // A field the role cannot see is named as the relationship names it.
+    if (ident !== '_id' && !far.fields.some((f) => f.ident === ident)) return { key: 'panel.noNew.hidden', params: { table, field: names.far[i] ?? ident } };
+  }
+  const hidden = near.fields.filter((ident) => ident !== '_id' && !nearFields.some((f) => f.ident === ident));
+  if (hidden.length === 0) return null;
+  const field = hidden.map((ident) => names.near[near.fields.indexOf(ident)] ?? ident).join(separator);
+  return { key: 'panel.noNew.nearHidden', params: { table, field } };
+}
+
+/**
  * Why the panel offers no new row, or null when it may: the first reason that applies.
  * `nearFields` are the fields the grid shows of the form's table; `valueOf` is given when there is a record.
  */
@@ -68,18 +93,17 @@ export function noNewReason(
 ): Reason | null {
   const table = far.display_name;
   if (far.rights?.create === false) return { key: 'panel.noNew.rights', params: { table } };
-  for (const [i, ident] of farSide.fields.entries()) {
-    if (ident === '_id') return { key: 'panel.noNew.recordNumber', params: { table } };
+  if (farSide.fields.includes('_id')) return { key: 'panel.noNew.recordNumber', params: { table } };
+  const hidden = hiddenJoin(far, near, farSide, nearFields, separator, names);
+  if (hidden) return hidden;
+  for (const ident of farSide.fields) {
     const field = far.fields.find((f) => f.ident === ident);
-    // A field the role cannot see is named as the relationship names it.
-    if (!field) return { key: 'panel.noNew.hidden', params: { table, field: names.far[i] ?? ident } };
+    if (!field) continue;
     if (worked(field)) return { key: 'panel.noNew.workedOut', params: { table, field: field.display_name } };
     if (field.read_only === true) return { key: 'panel.noNew.readOnly', params: { table, field: field.display_name } };
   }
-  const nameOf = (ident: string) => nearFields.find((f) => f.ident === ident)?.display_name ?? names.near[near.fields.indexOf(ident)] ?? ident;
-  const hidden = near.fields.filter((ident) => ident !== '_id' && !nearFields.some((f) => f.ident === ident));
-  if (hidden.length) return { key: 'panel.noNew.nearHidden', params: { table, field: hidden.map(nameOf).join(separator) } };
   if (valueOf) {
+    const nameOf = (ident: string) => nearFields.find((f) => f.ident === ident)?.display_name ?? names.near[near.fields.indexOf(ident)] ?? ident;
     const empty = near.fields.filter((ident) => blank(valueOf(ident)));
     if (empty.length) return { key: 'panel.noNew.emptyKey', params: { table, fields: empty.map(nameOf).join(separator) } };
   }

@@ -10,6 +10,7 @@ import PanelRowNotes from './PanelRowNotes.svelte';
 import StrandedDialog from '../StrandedDialog.svelte';
 import { grid } from '../store/grid.svelte';
 import { panels } from '../../../app/panels.svelte';
+import { connection } from '../../../app/connection.svelte';
 import { audit, fieldDef, row, rowPage, tableDef } from '../../../testing/records';
 
 type Handler = (args: Record<string, unknown>) => Response | Promise<Response>;
@@ -20,7 +21,19 @@ function fakeEngine(handlers: Record<string, Handler>) {
 }
 
 const text = (value: string): Value => ({ type: 'text', value });
-const orders = tableDef({ ident: 'orders', display_name: 'Orders', fields: [{ ident: 'what', display_name: 'What', field_type: { kind: 'text' } }] });
+const orders = tableDef({
+  ident: 'orders',
+  display_name: 'Orders',
+  fields: [
+    { ident: 'what', display_name: 'What', field_type: { kind: 'text' } },
+    { ident: 'person', display_name: 'Person', field_type: { kind: 'integer' } },
+  ],
+});
+const people = tableDef({ ident: 'people', display_name: 'People', fields: [{ ident: 'order', display_name: 'Order', field_type: { kind: 'integer' } }] });
+/** The engine's definitions: the form's table's, and the far table's as given. */
+const describes =
+  (far: TableDef): Handler =>
+  (a) => ({ response: 'table', data: a.table === 'people' ? people : far });
 const record: Row = row({ id: 7, version: 1, values: [] });
 const joins = [{ name: 'orders of', from: { table: 'people', fields: ['_id'] }, to: { table: 'orders', fields: ['person'] } }];
 
@@ -32,7 +45,7 @@ afterEach(() => {
 
 describe('RelatedPanel', () => {
   it('shows the engine refusing to read related records as a failure, not as an empty list', async () => {
-    const sent = fakeEngine({ describe_table: () => ({ response: 'table', data: tableDef(orders) }) });
+    const sent = fakeEngine({ describe_table: describes(orders) });
     render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record, which: '#0' });
     expect(await screen.findByRole('alert')).toHaveTextContent('not available in this version of the engine yet');
     expect(screen.queryByText(/No Orders records/)).toBeNull();
@@ -41,7 +54,7 @@ describe('RelatedPanel', () => {
 
   it('lists the related records with their count', async () => {
     fakeEngine({
-      describe_table: () => ({ response: 'table', data: tableDef(orders) }),
+      describe_table: describes(orders),
       related_rows: () => ({
         response: 'rows',
         data: rowPage({ columns: ['what'], rows: [{ id: 1, version: 1, values: [text('Tea')] }], offset: 0, total: 1, table_total: 9 }),
@@ -59,13 +72,100 @@ describe('RelatedPanel', () => {
   });
 });
 
+// A clerk's role hides Salary on Staff; pay bands are joined on it. The engine refuses a read through a hidden
+// field, so the panel asks for none and tells why; the owner, who sees Salary, has the bands listed.
+describe('RelatedPanel joined on a field the role may hide', () => {
+  const name = { ident: 'name', display_name: 'Name', field_type: { kind: 'text' as const } };
+  const salary = { ident: 'salary', display_name: 'Salary', field_type: { kind: 'integer' as const } };
+  const pay = { ident: 'pay', display_name: 'Pay', field_type: { kind: 'integer' as const } };
+  const band = { ident: 'band', display_name: 'Band', field_type: { kind: 'text' as const } };
+  const bySalary = [
+    {
+      name: 'band',
+      from: { table: 'staff', fields: ['salary'] },
+      to: { table: 'bands', fields: ['pay'] },
+      from_field_names: ['Salary'],
+      to_field_names: ['Pay'],
+    },
+  ];
+  const bo = row({ id: 3, version: 1, values: [] });
+  const seen = (staff: unknown[], bands: unknown[]) => ({
+    staff: tableDef({ ident: 'staff', display_name: 'Staff', fields: staff as FieldDef[] }),
+    bands: tableDef({ ident: 'bands', display_name: 'Pay bands', fields: bands as FieldDef[] }),
+  });
+  const listed = (): Response => ({
+    response: 'rows',
+    data: rowPage({
+      columns: ['pay', 'band'],
+      rows: [{ id: 1, version: 1, values: [{ type: 'integer', value: 3000 }, text('B2')] }],
+      offset: 0,
+      total: 1,
+      table_total: 1,
+    }),
+  });
+  let sight = seen([name, salary], [pay, band]);
+  const engine = () => fakeEngine({ describe_table: (a) => ({ response: 'table', data: sight[a.table as 'staff' | 'bands'] }), related_rows: listed });
+
+  it.each([
+    {
+      who: 'a clerk whose role hides the record’s Salary',
+      staff: [name],
+      bands: [pay, band],
+      says: 'Pay bands records cannot be added here, because your role does not show this record’s Salary.',
+    },
+    {
+      who: 'a clerk whose role hides the bands’ Pay',
+      staff: [name, salary],
+      bands: [band],
+      says: '“Pay” in Pay bands is hidden from your role, so new records cannot be filled in from here.',
+    },
+    { who: 'the owner, who sees both', staff: [name, salary], bands: [pay, band], says: null },
+  ])('$who', async ({ staff, bands, says }) => {
+    sight = seen(staff, bands);
+    const sent = engine();
+    const { container } = render(RelatedPanel, { relationship: 'band', relationships: bySalary, table: 'staff', record: bo, editable: true, which: 'Entry#0' });
+    const panel = container.querySelector<HTMLElement>('[data-related-panel]')!;
+    if (says === null) {
+      expect(await within(panel).findByText('B2')).toBeInTheDocument();
+      expect(within(panel).getByText('1 record')).toBeInTheDocument();
+      expect(panel.querySelector('[data-join-hidden]')).toBeNull();
+      expect(sent.filter((c) => c.command === 'related_rows')).toHaveLength(1);
+      return;
+    }
+    await waitFor(() => expect(panel.querySelector('[data-join-hidden]')).toHaveTextContent(says));
+    // The explanation alone: no refusal, no count, no rows, and the reason said once.
+    expect(within(panel).queryByRole('alert')).toBeNull();
+    expect(within(panel).queryByText(/^\d+ records?$|^No Pay bands/)).toBeNull();
+    expect(panel.querySelectorAll('[data-no-new]')).toHaveLength(1);
+    expect(sent.filter((c) => c.command === 'related_rows')).toEqual([]);
+  });
+
+  it('takes the bands away when the role comes to hide Salary, and lists them again once it shows it', async () => {
+    sight = seen([name, salary], [pay, band]);
+    const sent = engine();
+    const { container } = render(RelatedPanel, { relationship: 'band', relationships: bySalary, table: 'staff', record: bo, which: '#0' });
+    const panel = container.querySelector<HTMLElement>('[data-related-panel]')!;
+    await within(panel).findByText('B2');
+    sight = seen([name], [pay, band]);
+    schema.reset();
+    await panels.rereadAll();
+    await waitFor(() => expect(panel.querySelector('[data-join-hidden]')).not.toBeNull());
+    expect(within(panel).queryByText('B2')).toBeNull();
+    expect(sent.filter((c) => c.command === 'related_rows')).toHaveLength(1);
+    sight = seen([name, salary], [pay, band]);
+    schema.reset();
+    await panels.rereadAll();
+    expect(await within(panel).findByText('B2')).toBeInTheDocument();
+    expect(panel.querySelector('[data-join-hidden]')).toBeNull();
+  });
+});
+
 describe('RelatedPanel typing', () => {
   const tea = { id: 1, version: 3, values: [text('Tea')], audit: audit({ updated_by: 'Cy' }) };
   const listed = () => ({ response: 'rows' as const, data: { columns: ['what'], rows: [tea], offset: 0, total: 1, table_total: 1 } });
-  const withPerson = tableDef({ ...orders, fields: [...orders.fields, { ident: 'person', display_name: 'Person', field_type: { kind: 'integer' } }] });
   const base = (commit: Handler, def: TableDef = orders) =>
     fakeEngine({
-      describe_table: () => ({ response: 'table', data: def }),
+      describe_table: describes(def),
       related_rows: listed,
       lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
       unlock_record: () => ({ response: 'done' }),
@@ -123,7 +223,7 @@ describe('RelatedPanel typing', () => {
     const withAmount = tableDef({ ...orders, fields: [...orders.fields, { ident: 'amount', display_name: 'Amount', field_type: { kind: 'integer' } }] });
     let stored = { id: 1, version: 3, values: [text('Tea'), whole(2)], audit: audit({ updated_by: 'Ann' }) };
     const sent = fakeEngine({
-      describe_table: () => ({ response: 'table', data: withAmount }),
+      describe_table: describes(withAmount),
       related_rows: () => ({ response: 'rows', data: { columns: ['what', 'amount'], rows: [stored], offset: 0, total: 1, table_total: 1 } }),
       lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
       unlock_record: () => ({ response: 'done' }),
@@ -183,7 +283,7 @@ describe('RelatedPanel typing', () => {
   });
 
   it('on a new record not yet saved, entering the new row saves the record first and then asks for the new row', async () => {
-    base(() => ({ response: 'committed', data: { inserted: [], updated: 0, deleted: 0 } }), withPerson);
+    base(() => ({ response: 'committed', data: { inserted: [], updated: 0, deleted: 0 } }), orders);
     const save = vi.spyOn(grid.session, 'save').mockResolvedValue(true);
     render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record: null, draft: true, editable: true, which: 'Entry#0' });
     const newRow = await screen.findByRole('row', { name: 'New record in Orders: type into it to add one' });
@@ -194,7 +294,7 @@ describe('RelatedPanel typing', () => {
   });
 
   it('says why the record was not saved when entering the new row of an unsaved record fails', async () => {
-    base(() => ({ response: 'committed', data: { inserted: [], updated: 0, deleted: 0 } }), withPerson);
+    base(() => ({ response: 'committed', data: { inserted: [], updated: 0, deleted: 0 } }), orders);
     const save = vi.spyOn(grid.session, 'save').mockResolvedValue(false);
     render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record: null, draft: true, editable: true, which: 'Entry#0' });
     const newRow = await screen.findByRole('row', { name: /New record in Orders/ });
@@ -206,11 +306,7 @@ describe('RelatedPanel typing', () => {
   describe('a new row typed as a person does', () => {
     const withAmount = tableDef({
       ...orders,
-      fields: [
-        ...orders.fields,
-        { ident: 'amount', display_name: 'Amount', field_type: { kind: 'integer' } },
-        { ident: 'person', display_name: 'Person', field_type: { kind: 'integer' } },
-      ],
+      fields: [orders.fields[0]!, { ident: 'amount', display_name: 'Amount', field_type: { kind: 'integer' } }, orders.fields[1]!],
     });
     const whole = (value: number): Value => ({ type: 'integer', value });
 
@@ -498,5 +594,25 @@ describe('GridCell pickers', () => {
     render(GridCell, { field: site, value: text('https://example.org/a'), editable: true });
     await fireEvent.click(screen.getByRole('button', { name: 'Open link' }));
     expect(openLink).toHaveBeenCalledWith('https://example.org/a');
+  });
+});
+
+// A lock heard of for a record a panel may show: whose it is goes by the engine's word, since a colleague may
+// share the person's name; only a host from before that word gives the name alone.
+describe('a lock the panels hear of', () => {
+  it.each([
+    { holder: 'Me', yours: true, held: false },
+    { holder: 'Me', yours: false, held: true },
+    { holder: 'Me', yours: undefined, held: false },
+    { holder: 'Bo', yours: undefined, held: true },
+  ])('of $holder (yours: $yours) holds the record: $held', ({ holder, yours, held }) => {
+    connection.remote = { database: 'Office', signed_in_as: 'Me' } as never;
+    try {
+      // An older host's notice has no `yours` at all.
+      panels.noticed({ notice: 'record_busy', table: 'orders', id: 4, holder, yours: yours as boolean });
+      expect(panels.holder('orders', 4) !== null).toBe(held);
+    } finally {
+      connection.remote = null;
+    }
   });
 });

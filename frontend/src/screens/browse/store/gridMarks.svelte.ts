@@ -87,11 +87,12 @@ export class GridMarks {
     }, noticeLasts);
   }
 
-  markBusy(id: unknown, holder: string): void {
+  /** `yours` is the engine's word that the lock is this person's (none from a host before it). */
+  markBusy(id: unknown, holder: string, yours?: boolean): void {
     const n = safeId(id);
     // A lock of this person's own, heard late (the news of a link dialled again after a cut), never
     // stops her: the host gives her own locks to every page of hers.
-    if (n === null || this.site.holdsLock(n) || connection.isThisPerson(holder)) return;
+    if (n === null || this.site.holdsLock(n) || connection.ownsLock(holder, yours)) return;
     this.busy[n] = holder;
   }
 

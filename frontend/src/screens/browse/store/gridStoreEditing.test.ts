@@ -50,15 +50,20 @@ describe('the grid store: editing', () => {
     ).toEqual([1, 2, 3]);
   });
 
-  // After a cut the news of the link dialled again tells her own lock late: it never marks the record held.
+  // After a cut the news of the link dialled again tells her own lock late: it never marks the record held. The
+  // engine says whose a lock is by the account; a namesake's is another's. A host from before that says only the
+  // holder's name.
   it.each([
-    { holder: 'Me', held: false },
-    { holder: 'Bo', held: true },
-  ])('a lock of $holder heard at her desk marks the record held: $held', async ({ holder, held }) => {
+    { holder: 'Me', yours: true, held: false },
+    { holder: 'Me', yours: false, held: true },
+    { holder: 'Bo', yours: false, held: true },
+    { holder: 'Me', yours: undefined, held: false },
+    { holder: 'Bo', yours: undefined, held: true },
+  ])('a lock of $holder (yours: $yours) heard at her desk marks the record held: $held', async ({ holder, yours, held }) => {
     connection.remote = { database: 'Office', signed_in_as: 'Me' } as never;
     try {
       const { store } = await opened(3);
-      store.marks.markBusy(2, holder);
+      store.marks.markBusy(2, holder, yours);
       expect(store.marks.busy[2] !== undefined).toBe(held);
     } finally {
       connection.remote = null;
