@@ -104,6 +104,111 @@ TEST(XlsQuirks, AnEmptyContinueAfterTheSharedStringsCarriesNothing) {
             "import that copy");
 }
 
+// A CONTINUE that holds no whole character of the string it carries on (its flags byte alone, or
+// that and one byte of a two-byte character) passes the string on to the next CONTINUE, whose own
+// flags byte says again how wide its characters are; the byte short of a character is no part of
+// the text, as no writer splits a character between records. Only a string whose characters run
+// past the last CONTINUE is damaged.
+TEST(XlsQuirks, AContinueHoldingNoWholeCharacterPassesTheStringOn) {
+  const std::string counts = le(2, 4) + le(2, 4);  // uses, then strings
+  const std::string alpha = narrow("Alpha");
+  // "Beta" cut after "Be", in one-byte characters.
+  const std::string cut = record(0x00FC, counts + alpha + le(4, 2) + le(0, 1) + "Be");
+  const std::string rest = record(0x003C, le(0, 1) + "ta"),
+                    wide_rest = record(0x003C, le(1, 1) + std::string("t\0a\0", 4));
+  const std::string cells = label_sst(0, 0, 0) + label_sst(0, 1, 1);
+  const struct {
+    const char* what;
+    std::string strings;
+  } cases[] = {
+      {"the flags byte alone", cut + record(0x003C, le(0, 1)) + rest},
+      {"the flags byte alone, saying two-byte characters", cut + record(0x003C, le(1, 1)) + rest},
+      {"two of them, then two-byte characters", cut + record(0x003C, le(0, 1)) + record(0x003C, le(1, 1)) + wide_rest},
+      {"the flags byte and a stray byte", cut + record(0x003C, le(1, 1) + "x") + rest},
+      {"a stray byte after whole two-byte characters",
+       record(0x00FC, counts + alpha + le(4, 2) + le(1, 1) + std::string("B\0e\0", 4) + "x") + rest},
+  };
+  for (const auto& c : cases) {
+    auto seen = read(workbook(c.strings, cells));
+    EXPECT_TRUE(seen) << c.what << ": " << import_error_text(seen.error());
+    if (seen) EXPECT_EQ(*seen, (std::vector<Seen>{{1, 1, "T Alpha"}, {1, 2, "T Beta"}})) << c.what;
+  }
+  for (const std::string& damaged : {cut + record(0x003C, le(0, 1)), cut + record(0x003C, le(1, 1) + "x")}) {
+    auto seen = read(workbook(damaged, cells));
+    ASSERT_FALSE(seen);
+    EXPECT_EQ(import_error_text(seen.error()),
+              "the workbook's shared strings are damaged: open it in the program that made it, save it again, and "
+              "import that copy");
+  }
+}
+
+// A LABEL's text is its count, flags byte and characters. Some writers leave out the flags byte
+// of an empty text, ending the record at 8 bytes, and some end the record with bytes past the
+// text; both read the text the count gives (an empty one as the empty text its flags byte would
+// give), and a count of characters past the record is damage.
+TEST(XlsQuirks, ALabelIsTheTextItsCountGives) {
+  const auto label = [](std::uint16_t column, const std::string& text_part) {
+    return record(0x0204, le(0, 2) + le(column, 2) + le(0, 2) + text_part);
+  };
+  const std::string two = number(0, 1, 2);
+  const std::vector<Seen> empty_then_two{{1, 1, "T "}, {1, 2, "F " + std::to_string(2.0)}};
+  const struct {
+    const char* what;
+    std::string cells;
+    std::vector<Seen> seen;
+  } cases[] = {
+      {"an empty text with no flags byte", label(0, le(0, 2)) + two, empty_then_two},
+      {"an empty text with its flags byte", label(0, le(0, 2) + le(0, 1)) + two, empty_then_two},
+      {"two bytes past the text",
+       label(0, narrow("Name") + std::string("\x01\x02", 2)) + two,
+       {{1, 1, "T Name"}, {1, 2, "F " + std::to_string(2.0)}}},
+      {"two bytes past two-byte characters",
+       label(0, le(2, 2) + le(1, 1) + std::string("N\0o\0\0\0", 6)) + two,
+       {{1, 1, "T No"}, {1, 2, "F " + std::to_string(2.0)}}},
+  };
+  for (const auto& c : cases) {
+    auto seen = read(workbook("", c.cells));
+    EXPECT_TRUE(seen) << c.what << ": " << import_error_text(seen.error());
+    if (seen) EXPECT_EQ(*seen, c.seen) << c.what;
+  }
+  auto short_text = read(workbook("", label(0, le(5, 2) + le(0, 1) + "Nam")));
+  ASSERT_FALSE(short_text);
+  EXPECT_EQ(import_error_text(short_text.error()),
+            "a cell of sheet S is damaged: open it in the program that made it, save it again, and import that copy");
+}
+
+// A compound file whose workbook stream's entry gives a size its chain of sectors does not reach:
+// the stream is the bytes the chain holds, and the workbook in them is read whole. A chain cut
+// inside the sheet's records still leaves the sheet damaged.
+TEST(XlsQuirks, AWorkbookStreamShorterThanItsEntrySaysIsReadFromItsChain) {
+  const std::string strings = record(0x00FC, le(1, 4) + le(1, 4) + narrow("Name"));
+  const std::string stream = workbook(strings, label_sst(0, 0, 0) + number(1, 0, 2.5));
+  const auto file = [](const std::string& name, const std::string& bytes, std::uint32_t claimed) {
+    core::testing::CompoundNode node = core::testing::compound_stream("Workbook", bytes);
+    node.claimed_size = claimed;
+    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / name;
+    std::ofstream(path, std::ios::binary) << core::testing::compound_file_bytes({node});
+    return path;
+  };
+  // Streams under 4,096 bytes are kept in sectors of 512 up to that size, which the chain holds.
+  for (const std::uint32_t claimed : {4096u, 4097u, 5000u, 8192u}) {
+    auto source = open_workbook_source(file("short_chain.xls", stream, claimed), {});
+    ImportResult<SourcePreview> preview = source ? preview_workbook(*source, 5) : std::unexpected(source.error());
+    EXPECT_TRUE(preview) << claimed << ": " << import_error_text(preview.error());
+    if (preview) EXPECT_EQ(preview->rows, 1u) << claimed;
+  }
+  // The chain's ten sectors end inside a LABEL of 6,000 characters whose record runs on past them.
+  const std::string whole =
+      workbook(strings, record(0x0204, le(0, 2) + le(0, 2) + le(0, 2) + narrow(std::string(6000, 'x'))));
+  ASSERT_GT(whole.size(), 5120u);
+  const std::string cut = whole.substr(0, 5120);
+  auto source = open_workbook_source(file("cut_chain.xls", cut, static_cast<std::uint32_t>(whole.size())), {});
+  ImportResult<SourcePreview> preview = source ? preview_workbook(*source, 5) : std::unexpected(source.error());
+  ASSERT_FALSE(preview);
+  EXPECT_EQ(import_error_text(preview.error()),
+            "sheet S is damaged: open it in the program that made it, save it again, and import that copy");
+}
+
 // DIMENSIONS says which rows and columns a sheet uses, a hint its writer may get wrong: a cell past
 // it is read at the place its own record gives, and the used area is the cells'.
 TEST(XlsQuirks, ACellPastTheSheetsDimensionsIsReadWhereItsRecordPlacesIt) {

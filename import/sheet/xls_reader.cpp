@@ -47,9 +47,10 @@ ImportResult<std::string> workbook_stream(const core::mail::CompoundFile& file) 
         if (!entry.stream || !core::value::same_ignoring_ascii_case(entry.name, wanted)) continue;
         if (entry.size > most_part_bytes)
           return std::unexpected(broken_workbook("the workbook is larger than Velkora reads"));
+        // A stream whose chain of sectors ends before the size its entry gives is the bytes the
+        // chain holds, as other readers take it; its records then say whether the workbook is whole.
         auto bytes = file.read("/" + entry.name, entry.size);
-        if (!bytes || bytes->size() != entry.size)
-          return std::unexpected(broken_workbook("the workbook's stream cannot be read"));
+        if (!bytes || bytes->empty()) return std::unexpected(broken_workbook("the workbook's stream cannot be read"));
         return std::string(bytes->begin(), bytes->end());
       }
     }
