@@ -44,10 +44,12 @@ struct Scratch {
 };
 
 // The stream as the reader takes it: opened first when it is encrypted under the built-in password
-// (in any of its three forms), then read.
+// (in any of its three forms; an Excel 2 to 4 worksheet's globals refuse a password themselves),
+// then read.
 void read_xls_stream(std::string_view given) {
   std::string stream(given);
-  auto encryption = xls::open_built_in_encryption(stream);
+  ImportResult<xls::Encryption> encryption = xls::Encryption::none;
+  if (xls::stream_early_version(stream) == 0) encryption = xls::open_built_in_encryption(stream);
   if (!encryption) return;
   auto globals = xls::read_globals(stream, *encryption == xls::Encryption::opened);
   if (!globals) return;

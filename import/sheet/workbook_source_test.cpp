@@ -559,9 +559,8 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
       {"far_row.xlsb", "a row of sheet S is out of range"},
       {"long_string.xlsb", "a cell of sheet S is damaged"},
       {"noise.xls", "the file is not a workbook, or it is damaged or cut short: open it in the program that made it"},
-      {"excel4.xls",
-       "the workbook is an Excel 4 file, a form older than Velkora reads: open it in a spreadsheet program, save it "
-       "as an Excel workbook (.xlsx), and import that copy"},
+      // An Excel 4 worksheet of its records alone, read as one, holding no cell.
+      {"excel4.xls", "No sheet of this workbook has any rows."},
       {"bad_tables.xls", "the workbook's compound file is damaged"},
       {"cut_stream.xls", "the workbook's stream is damaged"},
       {"cut_string.xls", "the workbook's shared strings are damaged"},

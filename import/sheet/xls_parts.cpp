@@ -15,7 +15,12 @@ namespace {
 
 // Record types of the workbook stream.
 enum : std::uint16_t {
-  formula_cell = 0x0006,
+  integer_2 = 0x0002,  // Excel 2's cells, each with three bytes of attributes
+  number_2 = 0x0003,
+  label_2 = 0x0004,
+  bool_err_2 = 0x0005,
+  formula_cell = 0x0006,  // Excel 2's too
+  string_2 = 0x0007,
   end_of_file = 0x000A,
   date_mode = 0x0022,
   file_pass = 0x002F,
@@ -30,8 +35,10 @@ enum : std::uint16_t {
   number_cell = 0x0203,
   label_cell = 0x0204,
   bool_err = 0x0205,
+  formula_3 = 0x0206,
   formula_string = 0x0207,
   rk_cell = 0x027E,
+  formula_4 = 0x0406,
   number_format = 0x041E,
   begin_of_file = 0x0809,
 };
@@ -107,17 +114,10 @@ std::size_t first_size(const Record& record) { return record.parts.front().size(
 
 }  // namespace
 
-ImportError saved_before_excel_5(std::uint16_t bof_type) {
-  const char version = bof_type == 0x0409 ? '4' : bof_type == 0x0209 ? '3' : '2';
-  return broken_workbook(std::string("the workbook is an Excel ") + version +
-                         " file, a form older than Velkora reads: open it in a spreadsheet program, save it as an "
-                         "Excel workbook (.xlsx), and import that copy");
-}
-
 ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
   RecordReader records(stream);
   const auto bof = records.next();
-  if (bof && is_old_bof(bof->type)) return std::unexpected(saved_before_excel_5(bof->type));
+  if (bof && is_old_bof(bof->type)) return read_early_globals(stream);
   if (!bof || bof->type != begin_of_file) return std::unexpected(not_a_workbook());
   Fields head(first_part(*bof));
   const std::uint16_t version = head.u16();
@@ -241,10 +241,16 @@ ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
 
 namespace {
 
-bool is_cell_record(std::uint16_t type) {
+// The cell records of a sheet in the form `early` names (xls_parts.hpp).
+bool is_cell_record(std::uint16_t type, std::uint8_t early) {
+  if (early == 2) return type >= integer_2 && type <= formula_cell;
+  if (early != 0 && (type == formula_3 || type == formula_4)) return true;
   return type == number_cell || type == rk_cell || type == mul_rk || type == label_sst || type == label_cell ||
          type == rich_label || type == bool_err || type == formula_cell;
 }
+
+// The record of a formula's text result.
+std::uint16_t text_result_record(std::uint8_t early) { return early == 2 ? string_2 : formula_string; }
 
 // A sheet's cells as they are written out, each at its row and column: the cells past the 256
 // columns these workbooks have are in no column a spreadsheet program shows of the sheet, which
@@ -274,6 +280,7 @@ class SheetCells {
   }
 
   std::string text(Fields& f) const {
+    if (globals_.early == 2) return f.byte_string(true, globals_.code_page);
     return globals_.biff5 ? f.byte_string(false, globals_.code_page) : f.unicode_string();
   }
 
@@ -293,9 +300,30 @@ class SheetCells {
     return raw_cell::Empty{};
   }
 
+  // An Excel 2 cell: its place, three bytes of attributes, the second naming its number format in
+  // its low six bits, then its value.
+  std::optional<ImportError> read_excel_2(std::uint16_t type, const Record& record) {
+    Fields f(type == label_2 ? record.parts : first_part(record));
+    const Place at{f.u16(), f.u16()};
+    f.u8();
+    const std::uint16_t format = f.u8() & 0x3F;
+    f.u8();
+    RawCell cell;
+    switch (type) {
+      case integer_2: cell = number(f.u16(), format); break;
+      case number_2: cell = number(f.f64(), format); break;
+      case label_2: cell = raw_cell::Text{text(f)}; break;
+      case bool_err_2: cell = bool_or_error(f); break;
+      default: cell = formula_result(f, format, at); break;
+    }
+    if (f.short_read()) return sheet_damaged(name_);
+    return put(at, std::move(cell));
+  }
+
   // One cell record's cells: a run of numbers for MULRK, else the one cell at its place.
   std::optional<ImportError> read(std::uint16_t type, const Record& record) {
     awaiting_text_.reset();
+    if (globals_.early == 2) return read_excel_2(type, record);
     const bool text_record = type == label_cell || type == rich_label;
     Fields f(text_record ? record.parts : first_part(record));
     const Place at{f.u16(), f.u16()};
@@ -343,14 +371,16 @@ class SheetCells {
       }
       case label_cell:
       case rich_label: return raw_cell::Text{text(f)};
-      case bool_err: {
-        const std::uint8_t value = f.u8();
-        const bool error = f.u8() != 0;
-        if (error) return raw_cell::Error{biff12::error_text(value)};
-        return raw_cell::Boolean{value != 0};
-      }
+      case bool_err: return bool_or_error(f);
       default: return formula_result(f, xf, at);
     }
+  }
+
+  static RawCell bool_or_error(Fields& f) {
+    const std::uint8_t value = f.u8();
+    const bool error = f.u8() != 0;
+    if (error) return raw_cell::Error{biff12::error_text(value)};
+    return raw_cell::Boolean{value != 0};
   }
 
   const Globals& globals_;
@@ -385,9 +415,9 @@ ImportResult<void> read_sheet_cells(std::string_view stream, const Globals& glob
     if (record->type == end_of_file && --depth == 0) break;
     if (depth != 1) continue;
     std::optional<ImportError> failed;
-    if (record->type == formula_string)
+    if (record->type == text_result_record(globals.early))
       failed = cells.read_formula_text(*record);
-    else if (is_cell_record(record->type))
+    else if (is_cell_record(record->type, globals.early))
       failed = cells.read(record->type, *record);
     if (failed) return std::unexpected(std::move(*failed));
   }

@@ -49,11 +49,11 @@ std::string workbook(const std::string& strings, const std::string& cells, const
 
 // Each cell that holds something, as its row and column from 1 and its text or number.
 using Seen = std::tuple<std::uint32_t, std::uint32_t, std::string>;
-ImportResult<std::vector<Seen>> read(const std::string& stream) {
+ImportResult<std::vector<Seen>> read(const std::string& stream, const std::string& sheet = "S") {
   auto globals = xls::read_globals(stream);
   if (!globals) return std::unexpected(globals.error());
-  if (globals->sheets.size() != 1 || globals->sheets.front().name != "S")
-    return std::unexpected(plain_error("not the one sheet S"));
+  if (globals->sheets.size() != 1 || globals->sheets.front().name != sheet)
+    return std::unexpected(plain_error("not the one sheet " + sheet));
   auto area = xls::read_sheet_cells(stream, *globals, globals->sheets.front());
   if (!area) return std::unexpected(area.error());
   std::vector<Seen> seen;
@@ -64,6 +64,9 @@ ImportResult<std::vector<Seen>> read(const std::string& stream) {
       if (const auto* text = std::get_if<raw_cell::Text>(&cell)) what = "T " + text->value;
       if (const auto* value = std::get_if<raw_cell::Float>(&cell)) what = "F " + std::to_string(value->value);
       if (const auto* whole = std::get_if<raw_cell::Integer>(&cell)) what = "I " + std::to_string(whole->value);
+      if (const auto* truth = std::get_if<raw_cell::Boolean>(&cell)) what = truth->value ? "B 1" : "B 0";
+      if (const auto* serial = std::get_if<raw_cell::Serial>(&cell)) what = "D " + std::to_string(serial->days);
+      if (const auto* error = std::get_if<raw_cell::Error>(&cell)) what = "E " + error->value;
       if (!what.empty())
         seen.emplace_back(area->first_row + static_cast<std::uint32_t>(r), area->columns[c], std::move(what));
     }
@@ -102,6 +105,238 @@ TEST(XlsQuirks, AnEmptyContinueAfterTheSharedStringsCarriesNothing) {
   EXPECT_EQ(import_error_text(cut.error()),
             "the workbook's shared strings are damaged: open it in the program that made it, save it again, and "
             "import that copy");
+}
+
+// A CONTINUE that holds no whole character of the string it carries on (its flags byte alone, or
+// that and one byte of a two-byte character) passes the string on to the next CONTINUE, whose own
+// flags byte says again how wide its characters are; the byte short of a character is no part of
+// the text, as no writer splits a character between records. Only a string whose characters run
+// past the last CONTINUE is damaged.
+TEST(XlsQuirks, AContinueHoldingNoWholeCharacterPassesTheStringOn) {
+  const std::string counts = le(2, 4) + le(2, 4);  // uses, then strings
+  const std::string alpha = narrow("Alpha");
+  // "Beta" cut after "Be", in one-byte characters.
+  const std::string cut = record(0x00FC, counts + alpha + le(4, 2) + le(0, 1) + "Be");
+  const std::string rest = record(0x003C, le(0, 1) + "ta"),
+                    wide_rest = record(0x003C, le(1, 1) + std::string("t\0a\0", 4));
+  const std::string cells = label_sst(0, 0, 0) + label_sst(0, 1, 1);
+  const struct {
+    const char* what;
+    std::string strings;
+  } cases[] = {
+      {"the flags byte alone", cut + record(0x003C, le(0, 1)) + rest},
+      {"the flags byte alone, saying two-byte characters", cut + record(0x003C, le(1, 1)) + rest},
+      {"two of them, then two-byte characters", cut + record(0x003C, le(0, 1)) + record(0x003C, le(1, 1)) + wide_rest},
+      {"the flags byte and a stray byte", cut + record(0x003C, le(1, 1) + "x") + rest},
+      {"a stray byte after whole two-byte characters",
+       record(0x00FC, counts + alpha + le(4, 2) + le(1, 1) + std::string("B\0e\0", 4) + "x") + rest},
+  };
+  for (const auto& c : cases) {
+    auto seen = read(workbook(c.strings, cells));
+    EXPECT_TRUE(seen) << c.what << ": " << import_error_text(seen.error());
+    if (seen) EXPECT_EQ(*seen, (std::vector<Seen>{{1, 1, "T Alpha"}, {1, 2, "T Beta"}})) << c.what;
+  }
+  for (const std::string& damaged : {cut + record(0x003C, le(0, 1)), cut + record(0x003C, le(1, 1) + "x")}) {
+    auto seen = read(workbook(damaged, cells));
+    ASSERT_FALSE(seen);
+    EXPECT_EQ(import_error_text(seen.error()),
+              "the workbook's shared strings are damaged: open it in the program that made it, save it again, and "
+              "import that copy");
+  }
+}
+
+// A LABEL's text is its count, flags byte and characters. Some writers leave out the flags byte
+// of an empty text, ending the record at 8 bytes, and some end the record with bytes past the
+// text; both read the text the count gives (an empty one as the empty text its flags byte would
+// give), and a count of characters past the record is damage.
+TEST(XlsQuirks, ALabelIsTheTextItsCountGives) {
+  const auto label = [](std::uint16_t column, const std::string& text_part) {
+    return record(0x0204, le(0, 2) + le(column, 2) + le(0, 2) + text_part);
+  };
+  const std::string two = number(0, 1, 2);
+  const std::vector<Seen> empty_then_two{{1, 1, "T "}, {1, 2, "F " + std::to_string(2.0)}};
+  const struct {
+    const char* what;
+    std::string cells;
+    std::vector<Seen> seen;
+  } cases[] = {
+      {"an empty text with no flags byte", label(0, le(0, 2)) + two, empty_then_two},
+      {"an empty text with its flags byte", label(0, le(0, 2) + le(0, 1)) + two, empty_then_two},
+      {"two bytes past the text",
+       label(0, narrow("Name") + std::string("\x01\x02", 2)) + two,
+       {{1, 1, "T Name"}, {1, 2, "F " + std::to_string(2.0)}}},
+      {"two bytes past two-byte characters",
+       label(0, le(2, 2) + le(1, 1) + std::string("N\0o\0\0\0", 6)) + two,
+       {{1, 1, "T No"}, {1, 2, "F " + std::to_string(2.0)}}},
+  };
+  for (const auto& c : cases) {
+    auto seen = read(workbook("", c.cells));
+    EXPECT_TRUE(seen) << c.what << ": " << import_error_text(seen.error());
+    if (seen) EXPECT_EQ(*seen, c.seen) << c.what;
+  }
+  auto short_text = read(workbook("", label(0, le(5, 2) + le(0, 1) + "Nam")));
+  ASSERT_FALSE(short_text);
+  EXPECT_EQ(import_error_text(short_text.error()),
+            "a cell of sheet S is damaged: open it in the program that made it, save it again, and import that copy");
+}
+
+// A compound file whose workbook stream's entry gives a size its chain of sectors does not reach:
+// the stream is the bytes the chain holds, and the workbook in them is read whole. A chain cut
+// inside the sheet's records still leaves the sheet damaged.
+TEST(XlsQuirks, AWorkbookStreamShorterThanItsEntrySaysIsReadFromItsChain) {
+  const std::string strings = record(0x00FC, le(1, 4) + le(1, 4) + narrow("Name"));
+  const std::string stream = workbook(strings, label_sst(0, 0, 0) + number(1, 0, 2.5));
+  const auto file = [](const std::string& name, const std::string& bytes, std::uint32_t claimed) {
+    core::testing::CompoundNode node = core::testing::compound_stream("Workbook", bytes);
+    node.claimed_size = claimed;
+    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / name;
+    std::ofstream(path, std::ios::binary) << core::testing::compound_file_bytes({node});
+    return path;
+  };
+  // Streams under 4,096 bytes are kept in sectors of 512 up to that size, which the chain holds.
+  for (const std::uint32_t claimed : {4096u, 4097u, 5000u, 8192u}) {
+    auto source = open_workbook_source(file("short_chain.xls", stream, claimed), {});
+    ImportResult<SourcePreview> preview = source ? preview_workbook(*source, 5) : std::unexpected(source.error());
+    EXPECT_TRUE(preview) << claimed << ": " << import_error_text(preview.error());
+    if (preview) EXPECT_EQ(preview->rows, 1u) << claimed;
+  }
+  // The chain's ten sectors end inside a LABEL of 6,000 characters whose record runs on past them.
+  const std::string whole =
+      workbook(strings, record(0x0204, le(0, 2) + le(0, 2) + le(0, 2) + narrow(std::string(6000, 'x'))));
+  ASSERT_GT(whole.size(), 5120u);
+  const std::string cut = whole.substr(0, 5120);
+  auto source = open_workbook_source(file("cut_chain.xls", cut, static_cast<std::uint32_t>(whole.size())), {});
+  ImportResult<SourcePreview> preview = source ? preview_workbook(*source, 5) : std::unexpected(source.error());
+  ASSERT_FALSE(preview);
+  EXPECT_EQ(import_error_text(preview.error()),
+            "sheet S is damaged: open it in the program that made it, save it again, and import that copy");
+}
+
+// Excel 2, 3 and 4 saved a worksheet as its records alone: its number formats (numbered in the
+// order they come, Excel 4's after two unused bytes), cell formats (Excel 3's and 4's naming a
+// number format in their second byte) and code page come before its cells. An Excel 2 cell carries
+// three bytes of attributes where later ones name a cell format, the second naming its number
+// format in its low six bits, and its texts have an 8-bit count. Each form's cells are read as
+// the record layouts give them: the same values from each.
+TEST(XlsQuirks, AnExcel2To4WorksheetIsReadInItsOwnForm) {
+  const auto f64 = [](double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return le(bits, 8);
+  };
+  // A formula's result: a number, or a text in the STRING record after it (0xFFFF on top).
+  const std::string text_result = le(0, 6) + le(0xFFFF, 2);
+  const std::string formats[] = {"General", "0.00", "m/d/yy"};
+  struct Form {
+    int version;
+    std::string stream;
+  };
+  std::vector<Form> forms;
+  {
+    const auto cell = [](std::uint16_t type, int row, int column, int format, const std::string& body) {
+      return record(type, le(row, 2) + le(column, 2) + le(0, 1) + le(format, 1) + le(0, 1) + body);
+    };
+    std::string stream = record(0x0009, le(2, 2) + le(0x0010, 2));
+    for (const std::string& code : formats) stream += record(0x001E, le(code.size(), 1) + code);
+    stream += cell(0x0004, 0, 0, 0, le(4, 1) + "Caf\xE9") + cell(0x0002, 0, 1, 0, le(7, 2)) +
+              cell(0x0005, 0, 2, 0, le(1, 1) + le(0, 1)) + cell(0x0003, 1, 0, 1, f64(2.5)) +
+              cell(0x0003, 1, 1, 2, f64(45000)) + cell(0x0005, 1, 2, 0, le(0x07, 1) + le(1, 1)) +
+              cell(0x0006, 2, 0, 0, f64(3) + le(0, 1) + le(1, 1) + le(0x1E, 1)) +
+              cell(0x0006, 2, 1, 0, text_result + le(0, 1) + le(0, 1)) + record(0x0007, le(2, 1) + "ok") + eof;
+    forms.push_back({2, stream});
+  }
+  for (const int version : {3, 4}) {
+    const auto cell = [](std::uint16_t type, int row, int column, int xf, const std::string& body) {
+      return record(type, le(row, 2) + le(column, 2) + le(xf, 2) + body);
+    };
+    std::string stream = record(version == 3 ? 0x0209 : 0x0409, le(0, 2) + le(0x0010, 2) + le(0, 2));
+    for (const std::string& code : formats)
+      stream += version == 3 ? record(0x001E, le(code.size(), 1) + code)
+                             : record(0x041E, le(0, 2) + le(code.size(), 1) + code);
+    // Cell formats 0, 1 and 2 name number formats 0, 1 and 2; Excel 3's are 12 bytes, 4's 16.
+    for (int format = 0; format < 3; ++format)
+      stream +=
+          record(version == 3 ? 0x0243 : 0x0443, le(0, 1) + le(format, 1) + std::string(version == 3 ? 10 : 14, '\0'));
+    const std::uint16_t formula = version == 3 ? 0x0206 : 0x0406;
+    stream += cell(0x0204, 0, 0, 0, le(4, 2) + "Caf\xE9") + cell(0x027E, 0, 1, 0, le(7 << 2 | 2, 4)) +
+              cell(0x0205, 0, 2, 0, le(1, 1) + le(0, 1)) + cell(0x0203, 1, 0, 1, f64(2.5)) +
+              cell(0x0203, 1, 1, 2, f64(45000)) + cell(0x0205, 1, 2, 0, le(0x07, 1) + le(1, 1)) +
+              cell(formula, 2, 0, 0, f64(3) + le(0, 2) + le(1, 2) + le(0x1E, 1)) +
+              cell(formula, 2, 1, 0, text_result + le(0, 2) + le(0, 2)) + record(0x0207, le(2, 2) + "ok") + eof;
+    forms.push_back({version, stream});
+  }
+  const auto f = [](double v) { return "F " + std::to_string(v); };
+  const std::vector<Seen> expected{
+      {1, 1, "T Caf\u00e9"}, {1, 2, f(7)}, {1, 3, "B 1"}, {2, 1, f(2.5)}, {2, 2, "D " + std::to_string(45000.0)},
+      {2, 3, "E #DIV/0!"},   {3, 1, f(3)}, {3, 2, "T ok"}};
+  for (const auto& form : forms) {
+    auto seen = read(form.stream, "Sheet1");
+    EXPECT_TRUE(seen) << form.version << ": " << import_error_text(seen.error());
+    if (seen) EXPECT_EQ(*seen, expected) << form.version;
+  }
+  // The code page its CODEPAGE record names: 0xC4 0xE0 in 1251.
+  std::string cyrillic = record(0x0409, le(0, 2) + le(0x0010, 2) + le(0, 2)) + record(0x0042, le(1251, 2)) +
+                         record(0x0204, le(0, 2) + le(0, 2) + le(0, 2) + le(2, 2) + "\xC4\xE0") + eof;
+  auto seen = read(cyrillic, "Sheet1");
+  ASSERT_TRUE(seen) << import_error_text(seen.error());
+  EXPECT_EQ(*seen, (std::vector<Seen>{{1, 1, "T \u0414\u0430"}}));
+}
+
+// Such a worksheet, and a later workbook's stream, as a file of its records alone with no
+// compound file around them, are read as the stream of one; what holds no worksheet is refused in
+// words that say what it is.
+TEST(XlsQuirks, AWorkbooksRecordsAloneAreReadAsItsStream) {
+  const auto file = [](const std::string& name, const std::string& bytes) {
+    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  };
+  const auto early = [](std::uint16_t bof, std::uint16_t kind) {
+    return record(bof, le(0, 2) + le(kind, 2) + (bof == 0x0009 ? "" : le(0, 2))) +
+           record(bof == 0x0009 ? 0x0004 : 0x0204,
+                  le(0, 2) + le(0, 2) + (bof == 0x0009 ? le(0, 3) + le(4, 1) : le(0, 2) + le(4, 2)) + "Name") +
+           record(bof == 0x0009 ? 0x0003 : 0x0203,
+                  le(1, 2) + le(0, 2) + le(0, bof == 0x0009 ? 3 : 2) + le(0x4004000000000000, 8)) +
+           eof;
+  };
+  const std::string later =
+      workbook(record(0x00FC, le(1, 4) + le(1, 4) + narrow("Name")), label_sst(0, 0, 0) + number(1, 0, 2.5));
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* sheet;
+  } read_cases[] = {
+      {"excel2.xls", early(0x0009, 0x0010), "Sheet1"},
+      {"excel3.xls", early(0x0209, 0x0010), "Sheet1"},
+      {"excel4_sheet.xls", early(0x0409, 0x0010), "Sheet1"},
+      {"bare_stream.xls", later, "S"},
+  };
+  for (const auto& c : read_cases) {
+    auto source = open_workbook_source(file(c.name, c.bytes), {});
+    ImportResult<SourcePreview> preview = source ? preview_workbook(*source, 5) : std::unexpected(source.error());
+    EXPECT_TRUE(preview) << c.name << ": " << import_error_text(preview.error());
+    if (!preview) continue;
+    EXPECT_EQ(preview->parts, std::vector<std::string>{c.sheet}) << c.name;
+    EXPECT_EQ(preview->rows, 1u) << c.name;
+  }
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string says;
+  } refused[] = {
+      {"excel4_book.xls", early(0x0409, 0x0100),
+       "the workbook is an Excel 4 workbook of several sheets, whose sheets Velkora does not read: open it in a "
+       "spreadsheet program, save it as an Excel workbook (.xlsx), and import that copy"},
+      {"excel3_chart.xls", early(0x0209, 0x0020), "the file is an Excel 3 chart or macro sheet, which holds no rows"},
+      {"excel2_password.xls", record(0x0009, le(2, 2) + le(0x0010, 2)) + record(0x002F, le(0, 4)) + eof,
+       "the workbook is protected by a password"},
+  };
+  for (const auto& c : refused) {
+    auto source = open_workbook_source(file(c.name, c.bytes), {});
+    ImportResult<SourcePreview> preview = source ? preview_workbook(*source, 5) : std::unexpected(source.error());
+    ASSERT_FALSE(preview) << c.name;
+    EXPECT_EQ(import_error_text(preview.error()), c.says) << c.name;
+  }
 }
 
 // DIMENSIONS says which rows and columns a sheet uses, a hint its writer may get wrong: a cell past

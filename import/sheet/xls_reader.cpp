@@ -1,6 +1,8 @@
 // Older Excel workbooks (xls, Excel 5.0 to 2003): the workbook stream taken from the compound file
 // (read by the compound-file reader program, out of this process) and its records read here, since
-// no library on the system reads them safely. An encrypted xlsx comes in the same kind of file.
+// no library on the system reads them safely. An encrypted xlsx comes in the same kind of file. A
+// file of the records alone (an Excel 2 to 4 worksheet, or a later stream some programs write so)
+// is its own stream.
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -47,9 +49,10 @@ ImportResult<std::string> workbook_stream(const core::mail::CompoundFile& file) 
         if (!entry.stream || !core::value::same_ignoring_ascii_case(entry.name, wanted)) continue;
         if (entry.size > most_part_bytes)
           return std::unexpected(broken_workbook("the workbook is larger than Velkora reads"));
+        // A stream whose chain of sectors ends before the size its entry gives is the bytes the
+        // chain holds, as other readers take it; its records then say whether the workbook is whole.
         auto bytes = file.read("/" + entry.name, entry.size);
-        if (!bytes || bytes->size() != entry.size)
-          return std::unexpected(broken_workbook("the workbook's stream cannot be read"));
+        if (!bytes || bytes->empty()) return std::unexpected(broken_workbook("the workbook's stream cannot be read"));
         return std::string(bytes->begin(), bytes->end());
       }
     }
@@ -57,14 +60,26 @@ ImportResult<std::string> workbook_stream(const core::mail::CompoundFile& file) 
   return std::unexpected(not_a_workbook());
 }
 
+ImportResult<std::unique_ptr<WorkbookReader>> read_workbook_stream(std::string stream) {
+  // Excel 2 to 4 have encryption of their own, whose FILEPASS their globals refuse outright.
+  ImportResult<Encryption> encryption = Encryption::none;
+  if (stream_early_version(stream) == 0) encryption = open_built_in_encryption(stream);
+  if (!encryption) return std::unexpected(std::move(encryption.error()));
+  auto globals = read_globals(stream, *encryption == Encryption::opened);
+  if (!globals) return std::unexpected(std::move(globals.error()));
+  return std::make_unique<XlsReader>(std::move(stream), std::move(*globals));
+}
+
 ImportResult<std::unique_ptr<WorkbookReader>> read_xls_workbook(const core::mail::CompoundFile& file) {
   auto stream = workbook_stream(file);
   if (!stream) return std::unexpected(std::move(stream.error()));
-  auto encryption = open_built_in_encryption(*stream);
-  if (!encryption) return std::unexpected(std::move(encryption.error()));
-  auto globals = read_globals(*stream, *encryption == Encryption::opened);
-  if (!globals) return std::unexpected(std::move(globals.error()));
-  return std::make_unique<XlsReader>(std::move(*stream), std::move(*globals));
+  return read_workbook_stream(std::move(*stream));
+}
+
+// A file that is a workbook's records alone, as Excel 2 to 4 saved a worksheet (and as some
+// programs write a later form's stream): it starts with a BOF record of a form read here.
+bool starts_with_bof(std::string_view bytes) {
+  return stream_early_version(bytes) != 0 || (bytes.size() >= 4 && bytes.starts_with(std::string_view("\x09\x08", 2)));
 }
 
 // The streams a workbook's compound file may hold that the readers take: matched ignoring case.
@@ -135,12 +150,7 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_xls(const std::filesystem::pa
   if (bytes->size() > most_part_bytes)
     return std::unexpected(broken_workbook("the workbook is larger than Velkora reads"));
   if (!std::string_view(*bytes).starts_with(compound_file_magic)) {
-    // Excel 2 to 4 wrote the records alone, starting with a BOF of their own.
-    for (const std::uint16_t old_bof : {0x0009, 0x0209, 0x0409}) {
-      const char type[2] = {static_cast<char>(old_bof & 0xFF), static_cast<char>(old_bof >> 8)};
-      if (std::string_view(*bytes).starts_with(std::string_view(type, 2)))
-        return std::unexpected(xls::saved_before_excel_5(old_bof));
-    }
+    if (xls::starts_with_bof(*bytes)) return xls::read_workbook_stream(std::move(*bytes));
     return std::unexpected(not_a_workbook());
   }
   auto file = xls::ask_compound_reader(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));

@@ -99,9 +99,14 @@ std::string Fields::characters(std::size_t count, bool wide) {
   std::string units;
   units.reserve(std::min<std::size_t>(count, 1u << 16) * 2);
   while (count > 0 && !short_) {
-    if (part_ < parts_.size() && at_ >= parts_[part_].size()) {
-      // An empty CONTINUE holds no bytes, not even the flags byte a continued string starts with:
-      // the characters go on in the next one that holds any.
+    const std::string_view here = part_ < parts_.size() ? parts_[part_].substr(at_) : std::string_view();
+    const std::size_t width = wide ? 2 : 1;
+    const std::size_t taken = std::min(count, here.size() / width);
+    if (taken == 0) {
+      // A part that holds no whole character (none left, its flags byte alone, or a byte short of
+      // a two-byte character, which no writer splits between records) passes the characters on to
+      // the next part that holds any bytes, whose first byte says again how wide they are.
+      left_ -= here.size();
       do {
         ++part_;
       } while (part_ < parts_.size() && parts_[part_].empty());
@@ -112,17 +117,7 @@ std::string Fields::characters(std::size_t count, bool wide) {
       }
       wide = (static_cast<std::uint8_t>(parts_[part_][at_++]) & 0x1) != 0;
       --left_;
-    }
-    if (part_ >= parts_.size()) {
-      short_ = true;
-      break;
-    }
-    const std::string_view here = parts_[part_].substr(at_);
-    const std::size_t width = wide ? 2 : 1;
-    const std::size_t taken = std::min(count, here.size() / width);
-    if (taken == 0) {  // a lone byte of a two-byte character at the end of a part
-      short_ = true;
-      break;
+      continue;
     }
     for (std::size_t i = 0; i < taken; ++i) {
       units.push_back(here[i * width]);
@@ -138,6 +133,8 @@ std::string Fields::characters(std::size_t count, bool wide) {
 
 std::string Fields::unicode_string(bool short_count, bool rich) {
   const std::size_t count = short_count ? u8() : u16();
+  // Some writers end an empty text at its count, with no flags byte after it.
+  if (count == 0 && at_end() && !short_) return {};
   const std::uint8_t flags = u8();
   std::size_t runs = 0, phonetic = 0;
   if (rich && (flags & 0x08)) runs = u16();

@@ -49,7 +49,8 @@ class Fields {
   double f64();
   void skip(std::size_t count);
   // `count` characters of a BIFF8 string, one or two bytes each as `wide` says; a part that ends
-  // inside them is followed by one that starts with a new flags byte saying which again.
+  // inside them is followed by one that starts with a new flags byte saying which again (a part
+  // left with less than a character goes on to the next in the same way).
   std::string characters(std::size_t count, bool wide);
   // A BIFF8 string with a 16-bit count (8-bit for `short_count`), its flags, and with `rich` its
   // formatting runs and phonetic block, which are skipped.

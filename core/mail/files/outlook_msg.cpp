@@ -3,6 +3,7 @@
 // say who sent and received it, when and with which Message-ID.
 #include "core/mail/files/outlook_msg.hpp"
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -223,11 +224,61 @@ Read<std::string> body_text(MsgReader& reader, const MsgStorage& message, const 
   return html ? normalize_body_text(html_to_text(*html)) : std::string();
 }
 
+// The name a header's entry gives a person it has no address for: a header of a name alone
+// (`To: "Sven"`) is read as an address with no domain and no name, which names the person.
+std::optional<std::string> name_without_address(const MessageAddress& entry) {
+  if (!entry.address.empty() && (!entry.name.empty() || holds_at(entry.address))) return std::nullopt;
+  std::string_view name = trim_white_space(entry.name.empty() ? entry.address : entry.name);
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+    name = trim_white_space(name.substr(1, name.size() - 2));
+  if (name.empty()) return std::nullopt;
+  return std::string(name);
+}
+
+// A name as a recipient storage is found by it: trimmed, the letters A to Z in lower case.
+std::string name_key(std::string_view name) {
+  std::string key(trim_white_space(name));
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return key;
+}
+
+// The recipient storages that hold an address, by their names (the first of each name), so a
+// header of thousands of names costs a look-up each.
+using StoredByName = std::map<std::string, MessageAddress, std::less<>>;
+StoredByName stored_by_name(const std::vector<MessageAddress>& stored) {
+  StoredByName out;
+  for (const MessageAddress& entry : stored)
+    if (holds_at(entry.address)) out.emplace(name_key(entry.name), entry);
+  return out;
+}
+
+// A header's list of recipients, in which a person named without an address is the entry of the
+// recipient storage of that name that holds one (of the header's kind first, then the other), as
+// readers of the storages give it: the header says who received the message, not where.
+std::vector<MessageAddress> with_stored_addresses(std::vector<MessageAddress> from_header,
+                                                  const StoredByName& same_kind, const StoredByName& other_kind) {
+  for (MessageAddress& entry : from_header) {
+    const std::optional<std::string> name = name_without_address(entry);
+    if (!name) continue;
+    entry = {*name, std::string()};
+    const std::string key = name_key(*name);
+    for (const StoredByName* stored : {&same_kind, &other_kind}) {
+      const auto found = stored->find(key);
+      if (found == stored->end()) continue;
+      entry = found->second;
+      break;
+    }
+  }
+  return from_header;
+}
+
 // Replaces what the properties said with what the Internet headers say, where they say it.
 void take_headers(MessageContent& content, const HeaderBlock& headers) {
   if (headers.from) content.from = *headers.from;
-  if (headers.to) content.to = *headers.to;
-  if (headers.cc) content.cc = *headers.cc;
+  const StoredByName stored_to = stored_by_name(content.to), stored_cc = stored_by_name(content.cc);
+  if (headers.to) content.to = with_stored_addresses(*headers.to, stored_to, stored_cc);
+  if (headers.cc) content.cc = with_stored_addresses(*headers.cc, stored_cc, stored_to);
   if (headers.sent) content.sent = headers.sent;
   if (headers.message_id) content.message_id = headers.message_id;
 }

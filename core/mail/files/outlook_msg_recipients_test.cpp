@@ -3,6 +3,7 @@
 // what is never taken for one (an Exchange path).
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,12 @@
 #include "core/mail/files/mail_file_reader.hpp"
 
 namespace velk::core::mail {
+
+// A recipient as a failed comparison shows it.
+void PrintTo(const MessageAddress& entry, std::ostream* out) {
+  *out << '{' << entry.name << " <" << entry.address << ">}";
+}
+
 namespace outlook_msg_recipients_test {
 
 using testing::compound_le;
@@ -94,6 +101,54 @@ TEST(OutlookMsgRecipients, EachAddressIsFoundWhereItsWriterKeptIt) {
                          {"Eda", "eda@example.com"},  // the recipient's display name, an 8-bit one-off entry
                          {"Gil", ""},                 // an Exchange path and another kind of identifier: no address
                      }));
+}
+
+// The Internet headers win over the recipient storages where they say who received the message,
+// but a header that names a person with no address (`To: "Sven"`) says nothing of the address:
+// it is the one the recipient storage of that name keeps (of the same kind first), as readers of
+// the storages give it. A header's own address is never replaced, and a name no storage holds
+// stays without one.
+TEST(OutlookMsgRecipients, AHeaderNamingARecipientWithoutAnAddressTakesTheStoragesAddress) {
+  const auto recipient = [](int n, std::uint32_t type, std::string_view name, std::string_view address) {
+    return compound_storage("__recip_version1.0_#0000000" + std::to_string(n),
+                            {recipient_properties(type), text("3001001F", name), text("39FE001F", address)});
+  };
+  const std::vector<CompoundNode> storages{
+      recipient(0, 1, "Sven Sielenkemper", "sven@example.de"),
+      recipient(1, 1, "Max", "max@example.de"),
+      recipient(2, 2, "Max", "max@example.org"),
+      recipient(3, 2, "Ida", "ida@example.de"),
+  };
+  const struct {
+    const char* headers;
+    std::vector<MessageAddress> to, cc;
+  } cases[] = {
+      {"To: \"Sven Sielenkemper\"",
+       {{"Sven Sielenkemper", "sven@example.de"}},
+       {{"Max", "max@example.org"}, {"Ida", "ida@example.de"}}},
+      // In another case, after an address; the Cc header's Max is the Cc storage's.
+      {"To: Nobody Known <nobody@example.com>, \"sven sielenkemper\"\r\nCc: \"Max\"",
+       {{"Nobody Known", "nobody@example.com"}, {"Sven Sielenkemper", "sven@example.de"}},
+       {{"Max", "max@example.org"}}},
+      // A name in the other kind's storages only.
+      {"To: \"Ida\"\r\nCc: \"Ida\"", {{"Ida", "ida@example.de"}}, {{"Ida", "ida@example.de"}}},
+      // The header's own address stays; a name no storage holds has none.
+      {"To: Sven Sielenkemper <sven@elsewhere.example>, \"Olga\"",
+       {{"Sven Sielenkemper", "sven@elsewhere.example"}, {"Olga", ""}},
+       {{"Max", "max@example.org"}, {"Ida", "ida@example.de"}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<CompoundNode> top{
+        compound_stream("__properties_version1.0", std::string(32, '\0')), text("0037001F", "Headers"),
+        text("007D001F", std::string("From: Ann <ann@example.com>\r\n") + c.headers + "\r\n")};
+    top.insert(top.end(), storages.begin(), storages.end());
+    const std::string file = testing::compound_file_bytes(top);
+    auto got = read_mail_file("h.msg", std::vector<std::uint8_t>(file.begin(), file.end()));
+    EXPECT_TRUE(got) << c.headers << ": " << (got ? "" : got.error().text());
+    if (!got) continue;
+    EXPECT_EQ(got->to, c.to) << c.headers;
+    EXPECT_EQ(got->cc, c.cc) << c.headers;
+  }
 }
 
 }  // namespace outlook_msg_recipients_test
