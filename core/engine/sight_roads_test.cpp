@@ -140,17 +140,120 @@ TEST_F(SightRoads, SavedFormsAndMacrosMayNotNameAFieldTheSaversRoleHides) {
     EXPECT_EQ(said(answer, "schema.noSuchField"), road.held) << road.request << " -> " << answer;
     EXPECT_EQ(refused(answer), road.held) << answer;
   }
-  // The owner's form and macro on Price are saved, and the clerk may save them again unchanged.
+  // The owner's form and macro on Price are saved; the clerk may not save over them, even unchanged,
+  // since what they cannot see of them would go for everyone.
   ASSERT_FALSE(refused(as(full_caller, form("Priced", price, price))));
   ASSERT_FALSE(refused(as(full_caller, macro("Reprice", price))));
   EXPECT_FALSE(refused(as(admin_caller, form("Priced", price, price, true))));
-  const std::string again = as(dora, form("Priced", price, price, true));
-  EXPECT_FALSE(refused(again)) << again;
-  EXPECT_FALSE(refused(as(dora, macro("Reprice", price, true))));
-  // What is new in them is held as before; what was stored passes.
-  const std::string moved = as(dora, form("Priced", qty, price, true));
-  EXPECT_FALSE(refused(moved)) << "the step on Price was stored, the item on Qty is the clerk's: " << moved;
-  EXPECT_TRUE(said(as(dora, macro("Reprice", price, true, "Qty * 3")), "schema.noSuchField"));
+  EXPECT_TRUE(said(as(dora, form("Priced", price, price, true)), "design.formFieldHiddenKept"));
+  EXPECT_TRUE(said(as(dora, form("Priced", qty, qty, true)), "design.formFieldHiddenKept"));
+  EXPECT_TRUE(said(as(dora, macro("Reprice", price, true)), "design.macroFieldHiddenKept"));
+  EXPECT_TRUE(said(as(dora, macro("Reprice", qty, true, "Qty * 3")), "design.macroFieldHiddenKept"));
+}
+
+TEST_F(SightRoads, SavedFormsGridsAndMacrosThatUseAHiddenFieldAreHeldAsFindsAre) {
+  // Sam's role sees every field of the table without full rights.
+  ASSERT_FALSE(refused(as(full_caller, fmt::format(R"({{"command":"grant","args":{{"role":"User","table":"{}",)"
+                                                   R"("permissions":{{"read":true,"create":true,"update":true,)"
+                                                   R"("delete":true}},"filter":null,"field_access":{{}}}}}})",
+                                                   t))));
+  ASSERT_FALSE(refused(as(full_caller, R"({"command":"create_user","args":{"login":"sam","display_name":"Sam",)"
+                                       R"("password":"long enough words","role":"User"}})")));
+  auto sam_id = engine->database.connection.first_int64("SELECT id FROM _sys_users WHERE login = 'sam'");
+  ASSERT_TRUE(sam_id && *sam_id);
+  const Caller sam{"Sam", **sam_id, false, false};
+
+  const auto form = [&](std::string_view name, std::vector<Item> items, std::string_view from = "null") {
+    const Form f{std::string(name), 96, std::move(items), std::nullopt, std::nullopt};
+    return fmt::format(R"({{"command":"save_form","args":{{"table":"{}","form":{},"rename_from":{}}}}})", t,
+                       json::to_text(f), from);
+  };
+  const auto macro = [&](std::string_view name, std::vector<Step> steps, std::string_view from = "null") {
+    const Macro m{std::string(name), std::move(steps), std::nullopt};
+    return fmt::format(R"({{"command":"save_macro","args":{{"table":"{}","macro":{},"rename_from":{}}}}})", t,
+                       json::to_text(m), from);
+  };
+  const auto grid = [&](std::string_view name, const std::vector<std::string>& fields, std::string_view from = "null") {
+    std::string columns;
+    for (const std::string& f : fields) columns += fmt::format(R"({}{{"field":"{}"}})", columns.empty() ? "" : ",", f);
+    return fmt::format(R"({{"command":"save_grid","args":{{"table":"{}","grid":{{"name":"{}","columns":[{}]}},)"
+                       R"("rename_from":{}}}}})",
+                       t, name, columns, from);
+  };
+  const auto deletion = [&](std::string_view command, std::string_view name) {
+    return fmt::format(R"({{"command":"{}","args":{{"table":"{}","name":"{}"}}}})", command, t, name);
+  };
+  const std::vector<Item> priced{item::Field{.field = qty, .at = {}}, item::Field{.field = price, .at = {}}};
+  const std::vector<Item> stepped{item::Field{.field = qty, .at = {}},
+                                  item::Button{"Go", {}, {step::GoToField{price}}}};
+  const std::vector<Item> plain{item::Field{.field = qty, .at = {}}};
+  const std::vector<Step> rerate{step::SetField{qty, "Qty * 2"}, step::SetField{price, "1"}};
+  const std::vector<Step> reads{step::ShowMessage{"'Paid ' & Price"}};
+  const std::vector<Step> recount{step::SetField{qty, "Qty * 2"}};
+  // The owner's designs, made anew for each caller below.
+  const std::string owners[] = {form("Priced", priced), form("Stepped", stepped), macro("Rerate", rerate),
+                                macro("Reads", reads), grid("Paid", {qty, price})};
+  const auto make_owners = [&] {
+    for (const std::string& request : owners) ASSERT_FALSE(refused(as(full_caller, request))) << request;
+  };
+  make_owners();
+
+  struct Road {
+    std::string request;
+    std::string_view key;  // the hold's, or empty where the clerk is answered as before
+  };
+  const Road roads[] = {
+      {form("Priced", plain, R"("Priced")"), "design.formFieldHiddenKept"},
+      {form("Priced", priced, R"("Priced")"), "design.formFieldHiddenKept"},
+      {form("Renamed", plain, R"("Priced")"), "design.formFieldHiddenKept"},
+      {form("Stepped", plain, R"("Stepped")"), "design.formFieldHiddenKept"},
+      {deletion("delete_form", "Priced"), "design.formFieldHiddenKept"},
+      {deletion("delete_form", "Stepped"), "design.formFieldHiddenKept"},
+      {macro("Rerate", recount, R"("Rerate")"), "design.macroFieldHiddenKept"},
+      {macro("Renamed", recount, R"("Reads")"), "design.macroFieldHiddenKept"},
+      {deletion("delete_macro", "Rerate"), "design.macroFieldHiddenKept"},
+      {deletion("delete_macro", "Reads"), "design.macroFieldHiddenKept"},
+      {deletion("delete_grid", "Paid"), "design.gridFieldHiddenKept"},
+      {deletion("delete_grid", "paid"), "design.gridFieldHiddenKept"},
+      // The lived-in designs use only what the clerk sees, and a grid saved over keeps its hidden columns.
+      {grid("Paid", {qty}, R"("Paid")"), ""},
+      {form("Order card", plain, R"("Order card")"), ""},
+      {deletion("delete_grid", "Wide"), ""},
+      {deletion("delete_macro", "Double"), ""},
+  };
+  for (const Road& road : roads) {
+    const std::string answer = as(dora, road.request);
+    if (road.key.empty()) {
+      EXPECT_FALSE(refused(answer)) << road.request << " -> " << answer;
+      continue;
+    }
+    EXPECT_TRUE(said(answer, road.key)) << road.request << " -> " << answer;
+    EXPECT_EQ(answer.find(price), std::string::npos) << "the refusal names no hidden field: " << answer;
+  }
+  // Nothing of the owner's was lost to the clerk: every item, step and column is where it was.
+  const auto listed = [&](std::string_view command) {
+    return as(full_caller, fmt::format(R"({{"command":"{}","args":{{"table":"{}"}}}})", command, t));
+  };
+  const std::string forms = listed("list_forms"), macros = listed("list_macros"), grids = listed("list_grids");
+  for (const std::string_view name : {"Priced", "Stepped"}) EXPECT_NE(forms.find(name), std::string::npos) << forms;
+  EXPECT_EQ(forms.find("Renamed"), std::string::npos) << forms;
+  EXPECT_NE(forms.find(fmt::format(R"("field":"{}")", price)), std::string::npos) << forms;
+  EXPECT_NE(forms.find(R"("step":"go_to_field")"), std::string::npos) << forms;
+  for (const std::string_view name : {"Rerate", "Reads"}) EXPECT_NE(macros.find(name), std::string::npos) << macros;
+  EXPECT_NE(macros.find(fmt::format(R"("field":"{}")", price)), std::string::npos) << macros;
+  EXPECT_NE(grids.find(fmt::format(R"("field":"{}")", price)), std::string::npos) << grids;
+
+  // The owner, an administrator and a role that sees every field change and delete them as before.
+  for (const Caller& who : {full_caller, admin_caller, sam}) {
+    for (const std::string& request :
+         {form("Priced", plain, R"("Priced")"), macro("Rerate", recount, R"("Rerate")"),
+          deletion("delete_form", "Stepped"), deletion("delete_form", "Priced"), deletion("delete_macro", "Reads"),
+          deletion("delete_macro", "Rerate"), deletion("delete_grid", "Paid")}) {
+      const std::string answer = as(who, request);
+      EXPECT_FALSE(refused(answer)) << who.name << ": " << request << " -> " << answer;
+    }
+    make_owners();
+  }
 }
 
 TEST_F(SightRoads, AMacroStepWhoseFormulaReadsAHiddenFieldIsRefusedToTheSaver) {
@@ -195,12 +298,12 @@ TEST_F(SightRoads, AMacroStepWhoseFormulaReadsAHiddenFieldIsRefusedToTheSaver) {
           refused(as(dora, fmt::format(R"({{"command":"delete_macro","args":{{"table":"{}","name":"Bonus"}}}})", t))));
     }
   }
-  // A step the owner stored passes when the clerk saves the macro again; a new one beside it is held.
+  // A macro the owner stored with such a step is held from the clerk as a whole, saved again or not.
   const Step stored{step::SetField{qty, "IF(Price > 10, 3, 2)"}};
   ASSERT_FALSE(refused(as(full_caller, macro("Owners", {stored}))));
-  const std::string again = as(dora, macro("Owners", {stored}, true));
-  EXPECT_FALSE(refused(again)) << again;
-  EXPECT_TRUE(said(as(dora, macro("Owners", {stored, step::ShowMessage{"Price"}}, true)), "schema.noSuchField"));
+  EXPECT_TRUE(said(as(dora, macro("Owners", {stored}, true)), "design.macroFieldHiddenKept"));
+  EXPECT_TRUE(
+      said(as(dora, macro("Owners", {stored, step::ShowMessage{"Price"}}, true)), "design.macroFieldHiddenKept"));
 }
 
 TEST_F(SightRoads, NewsAndARehearsalNameOnlyRecordsTheClerksFilterShows) {
