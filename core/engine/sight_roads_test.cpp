@@ -4,6 +4,7 @@
 // filter keeps from them. The owner and an administrator are answered as before.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include <fmt/format.h>
@@ -34,6 +35,31 @@ struct SightRoads : LivedInFixture {
     return answer.find(fmt::format(R"("key":"{}")", key)) != std::string::npos;
   }
   static bool refused(const std::string& answer) { return answer.starts_with(R"({"error")"); }
+  static std::uint64_t high_in(const std::string& answer) {
+    const auto at = answer.find(R"("high":)");
+    return at == std::string::npos ? 0 : std::stoull(answer.substr(at + 7));
+  }
+  std::string news_since(const Caller& who, std::uint64_t seen) {
+    return as(who, fmt::format(R"({{"command":"catch_up","args":{{"seen":{}}}}})", seen));
+  }
+  // Sam, whose role (User) sees every field and record of every table without full rights.
+  Caller sees_all() {
+    for (const std::string& table : {lived.orders, lived.stock, lived.mail, std::string("t_people")}) {
+      const std::string granted =
+          as(full_caller, fmt::format(R"({{"command":"grant","args":{{"role":"User","table":"{}","permissions":{{)"
+                                      R"("read":true,"create":true,"update":true,"delete":true}},"filter":null,)"
+                                      R"("field_access":{{}}}}}})",
+                                      table));
+      EXPECT_FALSE(refused(granted)) << granted;
+    }
+    const std::string made = as(full_caller, R"({"command":"create_user","args":{"login":"sam","display_name":"Sam",)"
+                                             R"("password":"long enough words","role":"User"}})");
+    EXPECT_FALSE(refused(made)) << made;
+    auto id = engine->database.connection.first_int64("SELECT id FROM _sys_users WHERE login = 'sam'");
+    return Caller{"Sam", id && *id ? **id : -1, false, false};
+  }
+  // The mark the caller's page resumes from: their own, numbered on what they may hear.
+  std::uint64_t mark_of(const Caller& who) { return high_in(news_since(who, 0)); }
   static std::string find_on(const std::string& field) {
     return json::to_text(Find{{FindRequest{{Criterion{.field = field, .test = test::MoreThan{Value::integer(1)}}}}}});
   }
@@ -152,17 +178,7 @@ TEST_F(SightRoads, SavedFormsAndMacrosMayNotNameAFieldTheSaversRoleHides) {
 }
 
 TEST_F(SightRoads, SavedFormsGridsAndMacrosThatUseAHiddenFieldAreHeldAsFindsAre) {
-  // Sam's role sees every field of the table without full rights.
-  ASSERT_FALSE(refused(as(full_caller, fmt::format(R"({{"command":"grant","args":{{"role":"User","table":"{}",)"
-                                                   R"("permissions":{{"read":true,"create":true,"update":true,)"
-                                                   R"("delete":true}},"filter":null,"field_access":{{}}}}}})",
-                                                   t))));
-  ASSERT_FALSE(refused(as(full_caller, R"({"command":"create_user","args":{"login":"sam","display_name":"Sam",)"
-                                       R"("password":"long enough words","role":"User"}})")));
-  auto sam_id = engine->database.connection.first_int64("SELECT id FROM _sys_users WHERE login = 'sam'");
-  ASSERT_TRUE(sam_id && *sam_id);
-  const Caller sam{"Sam", **sam_id, false, false};
-
+  const Caller sam = sees_all();
   const auto form = [&](std::string_view name, std::vector<Item> items, std::string_view from = "null") {
     const Form f{std::string(name), 96, std::move(items), std::nullopt, std::nullopt};
     return fmt::format(R"({{"command":"save_form","args":{{"table":"{}","form":{},"rename_from":{}}}}})", t,
@@ -306,12 +322,63 @@ TEST_F(SightRoads, AMacroStepWhoseFormulaReadsAHiddenFieldIsRefusedToTheSaver) {
       said(as(dora, macro("Owners", {stored, step::ShowMessage{"Price"}}, true)), "design.macroFieldHiddenKept"));
 }
 
+TEST_F(SightRoads, TheClerksMarkMovesOnlyForNewsTheClerkMayHear) {
+  const Caller sam = sees_all();
+  const Caller* const everyone[] = {&dora, &sam, &admin_caller, &full_caller};
+  std::map<const Caller*, std::uint64_t> seen;
+  for (const Caller* who : everyone) seen[who] = mark_of(*who);
+  // An administrator is numbered as the engine numbers its notices, as before. (Sam's mark counts
+  // no notice of the mail the message table's narrowing keeps from him.)
+  EXPECT_EQ(seen[&admin_caller], seen[&full_caller]);
+  const auto version_of = [&](int id) {
+    auto version = engine->database.connection.first_int64(
+        fmt::format("SELECT \"_version\" FROM {} WHERE \"_id\" = ?1", quote_ident(t)), id);
+    return version && *version ? **version : -1;
+  };
+  const auto change = [&](int id) {
+    return fmt::format(R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"update","id":{},)"
+                       R"("version":{},"values":{{"{}":{{"type":"text","value":"changed"}}}}}}]}}}})",
+                       t, id, version_of(id), lived.fields[1]);
+  };
+  const auto lock = [&](std::string_view command, int id) {
+    return fmt::format(R"({{"command":"{}","args":{{"table":"{}","id":{}}}}})", command, t, id);
+  };
+  // Record 3 is out of the clerk's sight: a change and five lock cycles on it are eleven notices
+  // the clerk may not hear. Then a change of record 1, which the clerk sees.
+  ASSERT_FALSE(refused(as(full_caller, change(3))));
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_FALSE(refused(as(full_caller, lock("lock_record", 3))));
+    ASSERT_FALSE(refused(as(full_caller, lock("unlock_record", 3))));
+  }
+  const std::string quiet = news_since(dora, seen[&dora]);
+  EXPECT_EQ(high_in(quiet), seen[&dora]) << "the mark counts no notice withheld: " << quiet;
+  EXPECT_EQ(quiet.find(R"("notice")"), std::string::npos) << quiet;
+  for (const Caller* who : {&sam, &admin_caller, &full_caller}) {
+    EXPECT_EQ(high_in(news_since(*who, seen[who])), seen[who] + 11) << who->name;
+  }
+  ASSERT_FALSE(refused(as(full_caller, change(1))));
+  const std::string row = R"("notice":"row_changed","table":")" + t + R"(","id":)";
+  const std::string heard = news_since(dora, seen[&dora]);
+  EXPECT_EQ(high_in(heard), seen[&dora] + 1) << heard;
+  EXPECT_NE(heard.find(row + "1}"), std::string::npos) << heard;
+  EXPECT_EQ(heard.find(R"("id":3)"), std::string::npos) << heard;
+  // Resumed from the mark it was given, the clerk is told nothing again, and nothing is lost to the
+  // others, who hear all twelve from their marks.
+  EXPECT_EQ(news_since(dora, seen[&dora] + 1).find(R"("notice")"), std::string::npos);
+  for (const Caller* who : {&sam, &admin_caller, &full_caller}) {
+    const std::string all = news_since(*who, seen[who]);
+    EXPECT_EQ(high_in(all), seen[who] + 12) << all;
+    EXPECT_NE(all.find(row + "3}"), std::string::npos) << all;
+    EXPECT_NE(all.find(row + "1}"), std::string::npos) << all;
+  }
+}
+
 TEST_F(SightRoads, NewsAndARehearsalNameOnlyRecordsTheClerksFilterShows) {
-  // Record 3 (Qty 1) is outside the clerk's filter (Qty > 1); record 1 inside it.
-  const std::string caught_up = as(full_caller, R"({"command":"catch_up","args":{"seen":0}})");
-  const auto high_at = caught_up.find(R"("high":)");
-  ASSERT_NE(high_at, std::string::npos);
-  const std::uint64_t seen = std::stoull(caught_up.substr(high_at + 7));
+  // Record 3 (Qty 1) is outside the clerk's filter (Qty > 1); record 1 inside it. Each page
+  // resumes from its own mark.
+  const Caller* const everyone[] = {&dora, &full_caller, &admin_caller};
+  std::map<const Caller*, std::uint64_t> seen;
+  for (const Caller* who : everyone) seen[who] = mark_of(*who);
   const auto change = [&](int id, std::string_view note) {
     auto version = engine->database.connection.first_int64(
         fmt::format("SELECT \"_version\" FROM {} WHERE \"_id\" = ?1", quote_ident(t)), id);
@@ -321,13 +388,12 @@ TEST_F(SightRoads, NewsAndARehearsalNameOnlyRecordsTheClerksFilterShows) {
   };
   ASSERT_FALSE(refused(as(full_caller, change(3, "hidden change")))) << as(full_caller, change(3, "again"));
   ASSERT_FALSE(refused(as(full_caller, change(1, "seen change"))));
-  const std::string news_request = fmt::format(R"({{"command":"catch_up","args":{{"seen":{}}}}})", seen);
   const std::string row = R"("notice":"row_changed","table":")" + t + R"(","id":)";
-  const std::string clerk_news = as(dora, news_request);
+  const std::string clerk_news = news_since(dora, seen[&dora]);
   EXPECT_NE(clerk_news.find(row + "1"), std::string::npos) << clerk_news;
   EXPECT_EQ(clerk_news.find(row + "3"), std::string::npos) << clerk_news;
-  for (const Caller& who : {full_caller, admin_caller}) {
-    const std::string news = as(who, news_request);
+  for (const Caller* who : {&full_caller, &admin_caller}) {
+    const std::string news = news_since(*who, seen[who]);
     EXPECT_NE(news.find(row + "1"), std::string::npos) << news;
     EXPECT_NE(news.find(row + "3"), std::string::npos) << news;
   }
@@ -343,11 +409,7 @@ TEST_F(SightRoads, NewsAndARehearsalNameOnlyRecordsTheClerksFilterShows) {
   EXPECT_NE(owner.find(R"("inserted":[)"), std::string::npos) << owner;
 
   // Deleted, each is news to those who saw it: record 3 to the owner and the administrator only.
-  const std::string before = as(full_caller, news_request);
-  const auto at = before.find(R"("high":)");
-  ASSERT_NE(at, std::string::npos);
-  const std::string since = fmt::format(R"({{"command":"catch_up","args":{{"seen":{}}}}})",
-                                        before.substr(at + 7, before.find_first_not_of("0123456789", at + 7) - at - 7));
+  for (const Caller* who : everyone) seen[who] = high_in(news_since(*who, seen[who]));
   const auto version_of = [&](int id) {
     auto version = engine->database.connection.first_int64(
         fmt::format("SELECT \"_version\" FROM {} WHERE \"_id\" = ?1", quote_ident(t)), id);
@@ -359,11 +421,11 @@ TEST_F(SightRoads, NewsAndARehearsalNameOnlyRecordsTheClerksFilterShows) {
                                                        t, version_of(3), version_of(1)));
   ASSERT_FALSE(refused(gone)) << gone;
   const std::string deleted = R"("notice":"row_deleted","table":")" + t + R"(","id":)";
-  const std::string clerk_heard = as(dora, since);
+  const std::string clerk_heard = news_since(dora, seen[&dora]);
   EXPECT_NE(clerk_heard.find(deleted + "1}"), std::string::npos) << clerk_heard;
   EXPECT_EQ(clerk_heard.find(deleted + "3}"), std::string::npos) << clerk_heard;
-  for (const Caller& who : {full_caller, admin_caller}) {
-    const std::string heard = as(who, since);
+  for (const Caller* who : {&full_caller, &admin_caller}) {
+    const std::string heard = news_since(*who, seen[who]);
     EXPECT_NE(heard.find(deleted + "1}"), std::string::npos) << heard;
     EXPECT_NE(heard.find(deleted + "3}"), std::string::npos) << heard;
   }

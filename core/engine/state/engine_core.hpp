@@ -22,6 +22,7 @@
 #include "core/db/files/database.hpp"
 #include "core/db/files/file_still_here.hpp"
 #include "core/db/files/side_files.hpp"
+#include "core/engine/state/caller_news.hpp"
 #include "core/engine/state/checkpoint_turn.hpp"
 #include "core/engine/state/commit_trail.hpp"
 #include "core/engine/state/fair_lock.hpp"
@@ -187,6 +188,8 @@ class Engine {
   // closed, once the reading on them ends, before the engine's own connection.
   ReadLanes read_lanes;
   NewsRing news{news_capacity};
+  // Per account without full rights that asked for the news, what it was told (caller_news.hpp).
+  std::unordered_map<std::int64_t, CallerNews> caller_news;
   std::deque<DeletedRecord> recently_deleted;
   std::deque<PushedOutDeleted> pushed_out_deleted;  // aged as the copies are, at most pushed_out_runs runs
   std::optional<MaintenanceHolder> maintenance;

@@ -48,8 +48,23 @@ function formulaReads(formula: string, scope: TableDef | ScopeInput, table: stri
   }
 }
 
+/**
+ * What the news has told one account signed in as a user, numbered on its own as the host numbers it: the
+ * notice number less the notices withheld from it (core/engine/state/caller_news.hpp).
+ */
+export interface CallerNews {
+  judgedThrough: number;
+  mark: number;
+  /** The lowest mark it may resume from: a notice it may have heard after a lower one is no longer kept. */
+  floor: number;
+  /** The notices it may hear, still kept: each notice number with the mark after it. */
+  heard: [number, number][];
+}
+
 export abstract class EngineCore {
   readonly state: EngineState = emptyState();
+  /** By account, what the news told each person signed in as a user. */
+  readonly callerNews = new Map<number, CallerNews>();
 
   readonly #listeners: ((high: number) => void)[] = [];
   readonly #records = new WeakMap<StoredRow, { values: Record<string, Value>; record: Record<string, Value> }>();

@@ -1,0 +1,15 @@
+// The mark of a desk's person, under the engine's lock.
+#include "core/engine/desks/desk_news_mark.hpp"
+
+#include <mutex>
+
+#include "core/engine/sight/news_sight.hpp"
+
+namespace velk::core::engine {
+
+DeskNewsMark desk_news_mark(Engine& engine, const Caller& caller) {
+  std::lock_guard lock(engine.mutex());
+  return {engine.notice_seq, news_mark_in_sight(engine, caller)};
+}
+
+}  // namespace velk::core::engine
