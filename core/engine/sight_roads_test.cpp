@@ -322,7 +322,7 @@ TEST_F(SightRoads, AMacroStepWhoseFormulaReadsAHiddenFieldIsRefusedToTheSaver) {
       said(as(dora, macro("Owners", {stored, step::ShowMessage{"Price"}}, true)), "design.macroFieldHiddenKept"));
 }
 
-TEST_F(SightRoads, TheClerksMarkMovesOnlyForNewsTheClerkMayHear) {
+TEST_F(SightRoads, TheClerkIsToldAndNumberedOnlyOnNewsTheClerkMayHear) {
   const Caller sam = sees_all();
   const Caller* const everyone[] = {&dora, &sam, &admin_caller, &full_caller};
   std::map<const Caller*, std::uint64_t> seen;
@@ -335,39 +335,44 @@ TEST_F(SightRoads, TheClerksMarkMovesOnlyForNewsTheClerkMayHear) {
         fmt::format("SELECT \"_version\" FROM {} WHERE \"_id\" = ?1", quote_ident(t)), id);
     return version && *version ? **version : -1;
   };
-  const auto change = [&](int id) {
+  const auto change = [&](int id, const std::string& field, std::string_view value) {
     return fmt::format(R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"update","id":{},)"
-                       R"("version":{},"values":{{"{}":{{"type":"text","value":"changed"}}}}}}]}}}})",
-                       t, id, version_of(id), lived.fields[1]);
+                       R"("version":{},"values":{{"{}":{}}}}}]}}}})",
+                       t, id, version_of(id), field, value);
   };
+  const std::string note = R"({"type":"text","value":"changed"})";
   const auto lock = [&](std::string_view command, int id) {
     return fmt::format(R"({{"command":"{}","args":{{"table":"{}","id":{}}}}})", command, t, id);
   };
-  // Record 3 is out of the clerk's sight: a change and five lock cycles on it are eleven notices
-  // the clerk may not hear. Then a change of record 1, which the clerk sees.
-  ASSERT_FALSE(refused(as(full_caller, change(3))));
+  // Record 3 is out of the clerk's sight: a change and five lock cycles on it, and a change of
+  // record 1's Price alone, are twelve notices the clerk may not hear. Then a change of record 1's
+  // Note, which the clerk sees.
+  ASSERT_FALSE(refused(as(full_caller, change(3, lived.fields[1], note))));
   for (int i = 0; i < 5; ++i) {
     ASSERT_FALSE(refused(as(full_caller, lock("lock_record", 3))));
     ASSERT_FALSE(refused(as(full_caller, lock("unlock_record", 3))));
   }
+  ASSERT_FALSE(refused(as(full_caller, change(1, price, R"({"type":"decimal","value":"7.25"})"))));
   const std::string quiet = news_since(dora, seen[&dora]);
   EXPECT_EQ(high_in(quiet), seen[&dora]) << "the mark counts no notice withheld: " << quiet;
   EXPECT_EQ(quiet.find(R"("notice")"), std::string::npos) << quiet;
   for (const Caller* who : {&sam, &admin_caller, &full_caller}) {
-    EXPECT_EQ(high_in(news_since(*who, seen[who])), seen[who] + 11) << who->name;
+    EXPECT_EQ(high_in(news_since(*who, seen[who])), seen[who] + 12) << who->name;
   }
-  ASSERT_FALSE(refused(as(full_caller, change(1))));
+  ASSERT_FALSE(refused(as(full_caller, change(1, lived.fields[1], note))));
   const std::string row = R"("notice":"row_changed","table":")" + t + R"(","id":)";
   const std::string heard = news_since(dora, seen[&dora]);
   EXPECT_EQ(high_in(heard), seen[&dora] + 1) << heard;
   EXPECT_NE(heard.find(row + "1}"), std::string::npos) << heard;
   EXPECT_EQ(heard.find(R"("id":3)"), std::string::npos) << heard;
+  EXPECT_EQ(heard.find(R"("notice")"), heard.rfind(R"("notice")"))
+      << "Price's change is no news to the clerk: " << heard;
   // Resumed from the mark it was given, the clerk is told nothing again, and nothing is lost to the
-  // others, who hear all twelve from their marks.
+  // others, who hear all thirteen from their marks.
   EXPECT_EQ(news_since(dora, seen[&dora] + 1).find(R"("notice")"), std::string::npos);
   for (const Caller* who : {&sam, &admin_caller, &full_caller}) {
     const std::string all = news_since(*who, seen[who]);
-    EXPECT_EQ(high_in(all), seen[who] + 12) << all;
+    EXPECT_EQ(high_in(all), seen[who] + 13) << all;
     EXPECT_NE(all.find(row + "3}"), std::string::npos) << all;
     EXPECT_NE(all.find(row + "1}"), std::string::npos) << all;
   }

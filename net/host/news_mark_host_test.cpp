@@ -1,7 +1,8 @@
 // The mark each desk is numbered on, over TLS on loopback on a database that has lived: a clerk whose
-// role keeps Bob out of sight is neither pushed nor given a higher mark for a change of Bob and five
-// lock cycles on him, and is pushed exactly one more for a change of Ann; a person who sees the whole
-// table and an administrator are pushed and numbered for every one, as before.
+// role keeps Bob out of sight and hides the salaries is neither pushed nor told nor given a higher
+// mark for a change of Bob, five lock cycles on him and a change of Ann's salary, and is pushed
+// exactly one more for a change of Ann's name; a person who sees the whole table and an
+// administrator are pushed and numbered for every one, as before.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,12 +67,12 @@ TEST(NewsMarksAtADesk, AClerkIsPushedAndNumberedOnlyOnNewsItMayHear) {
     EXPECT_FALSE(told.starts_with(R"({"error")")) << request << " -> " << told;
   };
   const auto id_of = [&](std::string_view name) {
-    auto id = engine.database.connection.first_int64(R"(SELECT "_id" FROM t_people WHERE name = ?1)", std::string(name));
+    auto id =
+        engine.database.connection.first_int64(R"(SELECT "_id" FROM t_people WHERE name = ?1)", std::string(name));
     return id && *id ? **id : -1;
   };
   const auto change = [&](std::int64_t id, std::string_view value) {
-    auto version =
-        engine.database.connection.first_int64(R"(SELECT "_version" FROM t_people WHERE "_id" = ?1)", id);
+    auto version = engine.database.connection.first_int64(R"(SELECT "_version" FROM t_people WHERE "_id" = ?1)", id);
     owner(fmt::format(R"({{"command":"commit_edit","args":{{"table":"t_people","edits":[{{"edit":"update","id":{},)"
                       R"("version":{},"values":{{{}}}}}]}}}})",
                       id, version && *version ? **version : -1, value));
@@ -80,25 +81,28 @@ TEST(NewsMarksAtADesk, AClerkIsPushedAndNumberedOnlyOnNewsItMayHear) {
   std::map<HostLink*, std::uint64_t> seen;
   for (HostLink* desk : desks) seen[desk] = caught_up(*desk, 0).high;
 
-  // Bob, out of the clerk's sight: a change and five lock cycles, eleven notices.
+  // Bob, out of the clerk's sight: a change and five lock cycles; and Ann's salary, which the
+  // clerk's role hides: twelve notices.
   const std::int64_t bob = id_of("Bob");
+  const std::int64_t ann = id_of("Ann");
   change(bob, R"("salary":{"type":"integer","value":21})");
   for (int i = 0; i < 5; ++i) {
     owner(fmt::format(R"({{"command":"lock_record","args":{{"table":"t_people","id":{}}}}})", bob));
     owner(fmt::format(R"({{"command":"unlock_record","args":{{"table":"t_people","id":{}}}}})", bob));
   }
+  change(ann, R"("salary":{"type":"integer","value":11})");
   // Waited out: nothing above the clerk's mark comes (a push of what came as it signed in may).
   EXPECT_LE(pushed(*clerk, std::numeric_limits<std::uint64_t>::max(), 2), seen[&*clerk]);
   const core::protocol::News quiet = caught_up(*clerk, seen[&*clerk]);
   EXPECT_EQ(quiet.high, seen[&*clerk]);
   EXPECT_TRUE(quiet.notices.empty());
   for (HostLink* desk : {&*full, &*boss}) {
-    EXPECT_EQ(pushed(*desk, seen[desk] + 11), seen[desk] + 11);
-    EXPECT_EQ(caught_up(*desk, seen[desk]).high, seen[desk] + 11);
+    EXPECT_EQ(pushed(*desk, seen[desk] + 12), seen[desk] + 12);
+    EXPECT_EQ(caught_up(*desk, seen[desk]).high, seen[desk] + 12);
   }
 
-  // Ann, in sight: one more for the clerk, told of her alone; twelve for the others, who lose none.
-  const std::int64_t ann = id_of("Ann");
+  // Ann's name, in sight: one more for the clerk, told of it alone; thirteen for the others, who
+  // lose none.
   change(ann, R"("name":{"type":"text","value":"Anne"})");
   EXPECT_EQ(pushed(*clerk, seen[&*clerk] + 1), seen[&*clerk] + 1);
   const core::protocol::News heard = caught_up(*clerk, seen[&*clerk]);
@@ -107,10 +111,10 @@ TEST(NewsMarksAtADesk, AClerkIsPushedAndNumberedOnlyOnNewsItMayHear) {
   EXPECT_EQ(heard.notices, ann_changed);
   EXPECT_TRUE(caught_up(*clerk, heard.high).notices.empty()) << "resumed from its mark, told nothing again";
   for (HostLink* desk : {&*full, &*boss}) {
-    EXPECT_EQ(pushed(*desk, seen[desk] + 12), seen[desk] + 12);
+    EXPECT_EQ(pushed(*desk, seen[desk] + 13), seen[desk] + 13);
     const core::protocol::News all = caught_up(*desk, seen[desk]);
-    EXPECT_EQ(all.high, seen[desk] + 12);
-    EXPECT_EQ(all.notices.size(), 12u);
+    EXPECT_EQ(all.high, seen[desk] + 13);
+    EXPECT_EQ(all.notices.size(), 13u);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -33,6 +34,8 @@ class NewsJudge {
     if (std::holds_alternative<notice::RowDeleted>(entry.notice)) {
       return deletion_in_sight(entry, filter_of(std::get<notice::RowDeleted>(entry.notice).table));
     }
+    const auto* changed = std::get_if<notice::RowChanged>(&entry.notice);
+    if (changed != nullptr && !entry.written.empty() && writes_only_hidden(changed->table, entry.written)) return false;
     return record_in_sight(entry.notice);
   }
 
@@ -60,8 +63,24 @@ class NewsJudge {
     return it->second;
   }
 
+  // Whether every field an update wrote is one the caller's role hides: a change they could not see
+  // at all is no news to them. A sight that cannot be read keeps the news back.
+  bool writes_only_hidden(const std::string& table, const std::vector<std::string>& written) {
+    auto it = hidden_.find(table);
+    if (it == hidden_.end()) {
+      std::optional<std::set<std::string>> idents;
+      if (auto hidden = hidden_fields_for(engine_, caller_.user_id, false, table)) {
+        idents.emplace();
+        for (const FieldDef& f : *hidden) idents->insert(f.ident);
+      }
+      it = hidden_.emplace(table, std::move(idents)).first;
+    }
+    return !it->second || std::ranges::all_of(written, [&](const std::string& f) { return it->second->contains(f); });
+  }
+
   Engine& engine_;
   const Caller& caller_;
+  std::unordered_map<std::string, std::optional<std::set<std::string>>> hidden_;
   std::unordered_map<std::string, bool> readable_;
   std::unordered_map<std::string, std::optional<std::string>> filters_;
 };

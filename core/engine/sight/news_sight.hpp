@@ -2,7 +2,8 @@
 // hold records its role's filter keeps from it, and the news of one of those (changed, held or
 // freed) would name the record's id. Only the notices of records that exist now and pass the
 // filter are kept; a caller whose role does not narrow the table hears every one. A deletion is
-// told to a caller whose role narrows its table only when their filter held the record as it went.
+// told to a caller whose role narrows its table only when their filter held the record as it went,
+// and an update that wrote only fields the caller's role hides is not told them at all.
 //
 // Nor may the mark they are given move for what is withheld: a caller without full rights is
 // numbered on their own (caller_news.hpp), each notice judged for their account once, the first

@@ -130,7 +130,10 @@ Engine::~Engine() {
   file_seen.tell_set_aside(db::clear_side_files_of_a_gone_file(side_files, copied_in));
 }
 
-void publish_notice(Engine& engine, Notice notice, std::vector<std::string> seen_through) {
+namespace {
+
+void publish_entry(Engine& engine, Notice notice, std::vector<std::string> seen_through,
+                   std::vector<std::string> written) {
   const std::uint64_t seq = ++engine.notice_seq;
   engine.note_notice_number(seq);
   if (const auto* c = std::get_if<notice::RowChanged>(&notice)) engine.table_changes[c->table] = seq;
@@ -138,7 +141,17 @@ void publish_notice(Engine& engine, Notice notice, std::vector<std::string> seen
   if (std::holds_alternative<notice::SchemaChanged>(notice) || std::holds_alternative<notice::PeopleChanged>(notice)) {
     engine.shape_seq = seq;
   }
-  engine.news.push_back({seq, std::move(notice), std::move(seen_through)});
+  engine.news.push_back({seq, std::move(notice), std::move(seen_through), std::move(written)});
+}
+
+}  // namespace
+
+void publish_notice(Engine& engine, Notice notice, std::vector<std::string> seen_through) {
+  publish_entry(engine, std::move(notice), std::move(seen_through), {});
+}
+
+void publish_update_notice(Engine& engine, notice::RowChanged notice, std::vector<std::string> written) {
+  publish_entry(engine, std::move(notice), {}, std::move(written));
 }
 
 void take_back_notices(Engine& engine, std::uint64_t seq) {

@@ -247,6 +247,8 @@ class Engine {
 std::int64_t local_day_now();
 
 void publish_notice(Engine& engine, Notice notice, std::vector<std::string> seen_through = {});
+// The notice of an update of one record, with the fields it wrote (NewsEntry::written).
+void publish_update_notice(Engine& engine, notice::RowChanged notice, std::vector<std::string> written);
 // Takes back the notices published after `seq`, which describe work that was rolled back; a record
 // freed meanwhile that is still free is told again, as its lock was not rolled back.
 void take_back_notices(Engine& engine, std::uint64_t seq);

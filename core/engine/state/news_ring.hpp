@@ -18,6 +18,9 @@ struct NewsEntry {
   // A deletion's only: the record filters of the roles that narrow its table whose view held the
   // record when it went.
   std::vector<std::string> seen_through{};
+  // An update's only: the fields it wrote, by which a caller whose role hides every one of them is
+  // not told of it.
+  std::vector<std::string> written{};
 };
 
 // At most `capacity` notices: the newest pushes the oldest out. The slots are allocated at the

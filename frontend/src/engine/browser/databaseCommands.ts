@@ -28,8 +28,19 @@ function recordInSight(e: EngineCore, n: Notice): boolean {
   return row !== undefined && test(row);
 }
 
-/** Whether the person may hear a notice: of a table their role reads, and of a record in their sight. */
-const hears = (e: EngineCore, n: Notice): boolean => (!('table' in n) || typeof n.table !== 'string' || e.rights(n.table).read) && recordInSight(e, n);
+/**
+ * Whether the person may hear a notice: of a table their role reads, of a record in their sight, and not of an
+ * update that wrote only fields their role hides.
+ */
+function hears(e: EngineCore, entry: { notice: Notice; written?: string[] }): boolean {
+  const n = entry.notice;
+  if ('table' in n && typeof n.table === 'string' && !e.rights(n.table).read) return false;
+  if (n.notice === 'row_changed' && entry.written?.length) {
+    const hidden = e.hiddenFields(n.table);
+    if (entry.written.every((f) => hidden.has(f))) return false;
+  }
+  return recordInSight(e, n);
+}
 
 /**
  * The account's news with every notice since it last asked judged, each once, as the host judges it
@@ -53,7 +64,7 @@ function judgedNews(e: EngineCore): CallerNews {
   for (const n of s.news) {
     if (n.seq <= told.judgedThrough) continue;
     told.judgedThrough = n.seq;
-    if (!hears(e, n.notice)) continue;
+    if (!hears(e, n)) continue;
     told.mark += 1;
     told.heard.push([n.seq, told.mark]);
   }

@@ -80,9 +80,9 @@ export abstract class EngineCore {
     return this.options.as === 'user';
   }
 
-  publish(notice: Notice): void {
+  publish(notice: Notice, written?: string[]): void {
     this.state.told += 1;
-    this.state.news.push({ seq: this.state.told, notice });
+    this.state.news.push({ seq: this.state.told, notice, ...(written ? { written } : {}) });
     if (this.state.news.length > NEWS_KEPT) this.state.news.splice(0, this.state.news.length - NEWS_KEPT);
     const high = this.state.told;
     // After the command's own answer, never inside it: the page asks catch_up in its turn.

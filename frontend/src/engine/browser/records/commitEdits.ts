@@ -101,6 +101,8 @@ export function commitEdits(
   const watched = strandingCount ? watchStranding(e, t, edits, strandingCount) : [];
   const inserted: number[] = [];
   const changedIds: number[] = [];
+  // The fields each update wrote, by its place in changedIds.
+  const written: string[][] = [];
   const deletedIds: number[] = [];
   const stale: number[] = [];
   const insertOne = (given: Record<string, Value>) => {
@@ -158,6 +160,7 @@ export function commitEdits(
     row.version += 1;
     row.audit = { ...row.audit, updated_at: FIXED_STAMP, updated_by: e.state.author };
     changedIds.push(row.id);
+    written.push(Object.keys(typed));
     note(e, t, row.id, 'changed', changes);
   };
   const deleteOne = (id: number, version: number) => {
@@ -204,7 +207,8 @@ export function commitEdits(
     const ids = e.narrows(t) ? inserted.map(() => 0) : inserted;
     return answer('committed', { inserted: ids, updated: changedIds.length, deleted: deletedIds.length });
   }
-  for (const id of [...inserted, ...changedIds]) e.publish({ notice: 'row_changed', table: t.def.ident, id });
+  for (const id of inserted) e.publish({ notice: 'row_changed', table: t.def.ident, id });
+  changedIds.forEach((id, i) => e.publish({ notice: 'row_changed', table: t.def.ident, id }, written[i]));
   for (const id of deletedIds) e.publish({ notice: 'row_deleted', table: t.def.ident, id });
   for (const key of freeLocks ? [...e.state.ownLocks] : []) {
     const [table = '', id] = key.split(' ');
