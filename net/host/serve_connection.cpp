@@ -132,24 +132,29 @@ core::value::CommandError unreadable_request_answer(const HostState& host, const
 // `last_heard` is the engine's notice number as the desk began to sign in. The number pushed is the
 // desk's person's own mark (desk_news_mark.hpp): a desk is pushed only news its person may hear,
 // and never a number that counts what is withheld from them. The mark is judged under the engine's
-// lock, so it is asked only when the engine's own number moved and the desk has been quiet for a
-// slice: a desk sending request after request would otherwise wait in line for the lock twice for
-// each, and it hears the news from its own catching up meanwhile. What came while it signed in is
+// lock, so it is asked only when the engine's own number moved, the desk has been quiet for a
+// slice and the lock is free: a desk sending request after request would otherwise wait in line
+// for the lock twice for each, and one reading beside a long import would wait out the import.
+// Its page hears the news from its own catching up meanwhile. What came while it signed in is
 // pushed once, unjudged.
 std::optional<NetError> serve_desk(HostState& host, TlsStream& stream, SignedInDesk& desk, std::uint64_t last_heard) {
   std::string buffer;
   std::optional<MonoClock::time_point> stall_since;
-  const core::engine::DeskNewsMark signed_in = core::engine::desk_news_mark(*host.engine, desk.caller);
-  std::uint64_t last_sent = signed_in.engine_number > last_heard ? 0 : signed_in.mark;
+  std::uint64_t last_sent = 0;
   bool quiet = true;
+  if (const auto signed_in = core::engine::desk_news_mark(*host.engine, desk.caller);
+      signed_in && signed_in->engine_number == last_heard) {
+    last_sent = signed_in->mark;
+  }
   for (;;) {
     if (host.stopped.load()) return std::nullopt;
     if (quiet && host.engine->latest_notice_number() > last_heard) {
-      const core::engine::DeskNewsMark now = core::engine::desk_news_mark(*host.engine, desk.caller);
-      last_heard = now.engine_number;
-      if (now.mark > last_sent) {
-        if (auto r = send_reply(stream, news_push(now.mark)); !r) return std::move(r.error());
-        last_sent = now.mark;
+      if (const auto now = core::engine::desk_news_mark(*host.engine, desk.caller)) {
+        last_heard = now->engine_number;
+        if (now->mark > last_sent) {
+          if (auto r = send_reply(stream, news_push(now->mark)); !r) return std::move(r.error());
+          last_sent = now->mark;
+        }
       }
     }
     quiet = false;

@@ -7,9 +7,10 @@
 
 namespace velk::core::engine {
 
-DeskNewsMark desk_news_mark(Engine& engine, const Caller& caller) {
-  std::lock_guard lock(engine.mutex());
-  return {engine.notice_seq, news_mark_in_sight(engine, caller)};
+std::optional<DeskNewsMark> desk_news_mark(Engine& engine, const Caller& caller) {
+  std::unique_lock lock(engine.mutex(), std::try_to_lock);
+  if (!lock.owns_lock()) return std::nullopt;
+  return DeskNewsMark{engine.notice_seq, news_mark_in_sight(engine, caller)};
 }
 
 }  // namespace velk::core::engine

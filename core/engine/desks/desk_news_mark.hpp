@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "core/access/caller.hpp"
 #include "core/engine/state/engine_core.hpp"
@@ -14,7 +15,8 @@ struct DeskNewsMark {
   std::uint64_t mark = 0;
 };
 
-// Takes the engine's lock.
-DeskNewsMark desk_news_mark(Engine& engine, const Caller& caller);
+// Under the engine's lock, taken only when free: none while another holds it (a long import's turn
+// among them), so that a desk's connection never waits for it to push a number.
+std::optional<DeskNewsMark> desk_news_mark(Engine& engine, const Caller& caller);
 
 }  // namespace velk::core::engine
