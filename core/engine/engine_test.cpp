@@ -120,18 +120,53 @@ TEST_F(EngineFixture, NewsRingKeepsTheLatestThousand) {
   EXPECT_EQ(engine->shape_seq, 1500u);
 }
 
-TEST_F(EngineFixture, NoticesOfUnreadableTablesAreLeftOutButHighMoves) {
+// A caller asking now and then is judged each notice as it comes; one who did not ask while the ring
+// let notices go unjudged may have missed one, and starts over rather than lose it.
+TEST_F(EngineFixture, ACallersOwnMarkStartsOverOnlyWhenANoticeTheyMayHaveHeardWentUnjudged) {
+  struct Road {
+    bool asks_between;
+    bool starts_over;
+  };
+  for (const Road road : {Road{true, false}, Road{false, true}}) {
+    engine->caller_news.clear();
+    const std::uint64_t seen = news_of(run(t::reader_caller, catch_up(0))).high;
+    for (int i = 0; i < 1200; ++i) {
+      publish_notice(*engine, notice::RowChanged{"t_secret", 1});
+      if (road.asks_between && i % 400 == 0) EXPECT_EQ(news_of(run(t::reader_caller, catch_up(seen))).high, seen);
+    }
+    publish_notice(*engine, notice::RowChanged{"t_people", 1});
+    const News n = news_of(run(t::reader_caller, catch_up(seen)));
+    EXPECT_EQ(n.start_over, road.starts_over);
+    EXPECT_EQ(n.notices.size(), road.starts_over ? 0u : 1u);
+    const News again = news_of(run(t::reader_caller, catch_up(n.high)));
+    EXPECT_FALSE(again.start_over) << "the mark given resumes";
+    EXPECT_TRUE(again.notices.empty());
+  }
+}
+
+TEST_F(EngineFixture, NoticesOfUnreadableTablesAreLeftOutAndTheirCallersMarkCountsOnlyTheRest) {
   publish_notice(*engine, notice::RowChanged{"t_people", 1});
   publish_notice(*engine, notice::RowChanged{"t_secret", 1});
   publish_notice(*engine, notice::RecordFreed{"t_secret", 1});
   publish_notice(*engine, notice::SchemaChanged{});
   EXPECT_EQ(engine->table_changes.at("t_secret"), 2u);
   const News n = news_of(run(t::reader_caller, catch_up(0)));
-  EXPECT_EQ(n.high, 4u);
+  EXPECT_EQ(n.high, 2u);
   ASSERT_EQ(n.notices.size(), 2u);
   EXPECT_EQ(n.notices[0], Notice(notice::RowChanged{"t_people", 1}));
   EXPECT_EQ(n.notices[1], Notice(notice::SchemaChanged{}));
-  EXPECT_EQ(news_of(run(t::full_caller, catch_up(0))).notices.size(), 4u);
+  const News all = news_of(run(t::full_caller, catch_up(0)));
+  EXPECT_EQ(all.high, 4u);
+  EXPECT_EQ(all.notices.size(), 4u);
+  // Resumed from its mark, the reader is told what came after it that it may hear, and nothing again.
+  publish_notice(*engine, notice::RowChanged{"t_secret", 2});
+  publish_notice(*engine, notice::RowChanged{"t_people", 2});
+  const News next = news_of(run(t::reader_caller, catch_up(n.high)));
+  EXPECT_FALSE(next.start_over);
+  EXPECT_EQ(next.high, 3u);
+  EXPECT_EQ(next.notices, std::vector<Notice>{Notice(notice::RowChanged{"t_people", 2})});
+  EXPECT_TRUE(news_of(run(t::reader_caller, catch_up(next.high))).notices.empty());
+  EXPECT_TRUE(news_of(run(t::reader_caller, catch_up(next.high + 1))).start_over);
 }
 
 TEST_F(EngineFixture, RecordLocksRenewRefuseAndRunOut) {

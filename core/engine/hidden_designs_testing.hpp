@@ -163,6 +163,23 @@ inline HiddenDesigns make_hidden_designs(Engine& engine, const LivedIn& lived) {
   const auto newcomer = [&](std::string_view in) {
     return fmt::format(R"({{"edit":"insert","values":{{"name":{},"{}":{}}}}})", text_value("Ed"), dept, text_value(in));
   };
+  // The owner's form, macro and grid on the salaries, which the clerk may neither save over nor delete.
+  const auto pay_form = [](std::string_view from) {
+    return fmt::format(
+        R"({{"command":"save_form","args":{{"table":"t_people","form":{{"name":"Pay card","width":60,)"
+        R"("items":[{{"item":"field","field":"name","at":{{"x":1,"y":1,"w":20,"h":2}}}},)"
+        R"({{"item":"field","field":"salary","at":{{"x":1,"y":4,"w":20,"h":2}}}}]}},"rename_from":{}}}}})",
+        from);
+  };
+  const auto raise = [](std::string_view from) {
+    return fmt::format(R"({{"command":"save_macro","args":{{"table":"t_people","macro":{{"name":"Raise","steps":[)"
+                       R"({{"step":"set_field","field":"salary","formula":"Salary + 1"}}]}},"rename_from":{}}}}})",
+                       from);
+  };
+  send(pay_form("null"));
+  send(raise("null"));
+  send(R"({"command":"save_grid","args":{"table":"t_people","grid":{"name":"Paid","columns":[{"field":"name"},)"
+       R"({"field":"salary"}]},"rename_from":null}})");
   const std::string committed = R"("response":"committed")";
   const std::string not_on_list = "rule.notOnTableList";
   const std::string quoted_copy = "\"" + pay_copy + "\"";
@@ -236,6 +253,26 @@ inline HiddenDesigns make_hidden_designs(Engine& engine, const LivedIn& lived) {
        "denied.searchJoinHidden",
        {"62000"},
        "62000"},
+      {"the owner's form on the salaries saved over",
+       pay_form(R"("Pay card")"),
+       "design.formFieldHiddenKept",
+       {"salary", committed},
+       R"("response":"form")"},
+      {"the owner's macro on the salaries saved over",
+       raise(R"("Raise")"),
+       "design.macroFieldHiddenKept",
+       {"salary"},
+       R"("response":"macro")"},
+      {"the owner's form on the salaries deleted",
+       R"({"command":"delete_form","args":{"table":"t_people","name":"Pay card"}})",
+       "design.formFieldHiddenKept",
+       {"salary", R"("response":"done")"},
+       R"("response":"done")"},
+      {"the owner's grid with the salaries deleted",
+       R"({"command":"delete_grid","args":{"table":"t_people","name":"Paid"}})",
+       "design.gridFieldHiddenKept",
+       {"salary", "grid_deleted"},
+       "grid_deleted"},
       {"the sales, whose worked-out field reads no hidden field",
        rows(lived.orders, "null", ""),
        "\"" + lived.fields[11] + "\"",

@@ -121,8 +121,9 @@ class CaseRun {
     return Caller{name, static_cast<std::int64_t>(made["data"].whole()), admin, false};
   }
 
-  std::uint64_t high() {
-    return by_owner(json::road_checks::parsed(R"({"command":"catch_up","args":{"seen":0}})").content())["data"]["high"]
+  // The mark of the person who acts: one signed in with an account is numbered on their own.
+  std::uint64_t high(const Caller& who) {
+    return send(who, json::road_checks::parsed(R"({"command":"catch_up","args":{"seen":0}})").content())["data"]["high"]
         .whole();
   }
 
@@ -163,8 +164,8 @@ TEST(SharedEngineCases, EveryStepAnswersAsTheTableSays) {
     int n = 0;
     for (const Read& s : c["steps"].items()) {
       ++n;
-      const std::uint64_t seen = run.high();
       const Caller& who = as_user ? *as_user : run.owner();
+      const std::uint64_t seen = s.contains("notices") ? run.high(who) : 0;
       const Read got = run.aside(run.send(who, s["command"].content()));
       const Read expected = s.contains("error") ? s["error"] : s["answer"];
       EXPECT_EQ(got, expected) << "step " << n << " (" << s["command"]["command"].str() << ")";

@@ -4,6 +4,7 @@
 // filter keeps from them. The owner and an administrator are answered as before.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include <fmt/format.h>
@@ -34,6 +35,31 @@ struct SightRoads : LivedInFixture {
     return answer.find(fmt::format(R"("key":"{}")", key)) != std::string::npos;
   }
   static bool refused(const std::string& answer) { return answer.starts_with(R"({"error")"); }
+  static std::uint64_t high_in(const std::string& answer) {
+    const auto at = answer.find(R"("high":)");
+    return at == std::string::npos ? 0 : std::stoull(answer.substr(at + 7));
+  }
+  std::string news_since(const Caller& who, std::uint64_t seen) {
+    return as(who, fmt::format(R"({{"command":"catch_up","args":{{"seen":{}}}}})", seen));
+  }
+  // Sam, whose role (User) sees every field and record of every table without full rights.
+  Caller sees_all() {
+    for (const std::string& table : {lived.orders, lived.stock, lived.mail, std::string("t_people")}) {
+      const std::string granted =
+          as(full_caller, fmt::format(R"({{"command":"grant","args":{{"role":"User","table":"{}","permissions":{{)"
+                                      R"("read":true,"create":true,"update":true,"delete":true}},"filter":null,)"
+                                      R"("field_access":{{}}}}}})",
+                                      table));
+      EXPECT_FALSE(refused(granted)) << granted;
+    }
+    const std::string made = as(full_caller, R"({"command":"create_user","args":{"login":"sam","display_name":"Sam",)"
+                                             R"("password":"long enough words","role":"User"}})");
+    EXPECT_FALSE(refused(made)) << made;
+    auto id = engine->database.connection.first_int64("SELECT id FROM _sys_users WHERE login = 'sam'");
+    return Caller{"Sam", id && *id ? **id : -1, false, false};
+  }
+  // The mark the caller's page resumes from: their own, numbered on what they may hear.
+  std::uint64_t mark_of(const Caller& who) { return high_in(news_since(who, 0)); }
   static std::string find_on(const std::string& field) {
     return json::to_text(Find{{FindRequest{{Criterion{.field = field, .test = test::MoreThan{Value::integer(1)}}}}}});
   }
@@ -140,17 +166,110 @@ TEST_F(SightRoads, SavedFormsAndMacrosMayNotNameAFieldTheSaversRoleHides) {
     EXPECT_EQ(said(answer, "schema.noSuchField"), road.held) << road.request << " -> " << answer;
     EXPECT_EQ(refused(answer), road.held) << answer;
   }
-  // The owner's form and macro on Price are saved, and the clerk may save them again unchanged.
+  // The owner's form and macro on Price are saved; the clerk may not save over them, even unchanged,
+  // since what they cannot see of them would go for everyone.
   ASSERT_FALSE(refused(as(full_caller, form("Priced", price, price))));
   ASSERT_FALSE(refused(as(full_caller, macro("Reprice", price))));
   EXPECT_FALSE(refused(as(admin_caller, form("Priced", price, price, true))));
-  const std::string again = as(dora, form("Priced", price, price, true));
-  EXPECT_FALSE(refused(again)) << again;
-  EXPECT_FALSE(refused(as(dora, macro("Reprice", price, true))));
-  // What is new in them is held as before; what was stored passes.
-  const std::string moved = as(dora, form("Priced", qty, price, true));
-  EXPECT_FALSE(refused(moved)) << "the step on Price was stored, the item on Qty is the clerk's: " << moved;
-  EXPECT_TRUE(said(as(dora, macro("Reprice", price, true, "Qty * 3")), "schema.noSuchField"));
+  EXPECT_TRUE(said(as(dora, form("Priced", price, price, true)), "design.formFieldHiddenKept"));
+  EXPECT_TRUE(said(as(dora, form("Priced", qty, qty, true)), "design.formFieldHiddenKept"));
+  EXPECT_TRUE(said(as(dora, macro("Reprice", price, true)), "design.macroFieldHiddenKept"));
+  EXPECT_TRUE(said(as(dora, macro("Reprice", qty, true, "Qty * 3")), "design.macroFieldHiddenKept"));
+}
+
+TEST_F(SightRoads, SavedFormsGridsAndMacrosThatUseAHiddenFieldAreHeldAsFindsAre) {
+  const Caller sam = sees_all();
+  const auto form = [&](std::string_view name, std::vector<Item> items, std::string_view from = "null") {
+    const Form f{std::string(name), 96, std::move(items), std::nullopt, std::nullopt};
+    return fmt::format(R"({{"command":"save_form","args":{{"table":"{}","form":{},"rename_from":{}}}}})", t,
+                       json::to_text(f), from);
+  };
+  const auto macro = [&](std::string_view name, std::vector<Step> steps, std::string_view from = "null") {
+    const Macro m{std::string(name), std::move(steps), std::nullopt};
+    return fmt::format(R"({{"command":"save_macro","args":{{"table":"{}","macro":{},"rename_from":{}}}}})", t,
+                       json::to_text(m), from);
+  };
+  const auto grid = [&](std::string_view name, const std::vector<std::string>& fields, std::string_view from = "null") {
+    std::string columns;
+    for (const std::string& f : fields) columns += fmt::format(R"({}{{"field":"{}"}})", columns.empty() ? "" : ",", f);
+    return fmt::format(R"({{"command":"save_grid","args":{{"table":"{}","grid":{{"name":"{}","columns":[{}]}},)"
+                       R"("rename_from":{}}}}})",
+                       t, name, columns, from);
+  };
+  const auto deletion = [&](std::string_view command, std::string_view name) {
+    return fmt::format(R"({{"command":"{}","args":{{"table":"{}","name":"{}"}}}})", command, t, name);
+  };
+  const std::vector<Item> priced{item::Field{.field = qty, .at = {}}, item::Field{.field = price, .at = {}}};
+  const std::vector<Item> stepped{item::Field{.field = qty, .at = {}},
+                                  item::Button{"Go", {}, {step::GoToField{price}}}};
+  const std::vector<Item> plain{item::Field{.field = qty, .at = {}}};
+  const std::vector<Step> rerate{step::SetField{qty, "Qty * 2"}, step::SetField{price, "1"}};
+  const std::vector<Step> reads{step::ShowMessage{"'Paid ' & Price"}};
+  const std::vector<Step> recount{step::SetField{qty, "Qty * 2"}};
+  // The owner's designs, made anew for each caller below.
+  const std::string owners[] = {form("Priced", priced), form("Stepped", stepped), macro("Rerate", rerate),
+                                macro("Reads", reads), grid("Paid", {qty, price})};
+  const auto make_owners = [&] {
+    for (const std::string& request : owners) ASSERT_FALSE(refused(as(full_caller, request))) << request;
+  };
+  make_owners();
+
+  struct Road {
+    std::string request;
+    std::string_view key;  // the hold's, or empty where the clerk is answered as before
+  };
+  const Road roads[] = {
+      {form("Priced", plain, R"("Priced")"), "design.formFieldHiddenKept"},
+      {form("Priced", priced, R"("Priced")"), "design.formFieldHiddenKept"},
+      {form("Renamed", plain, R"("Priced")"), "design.formFieldHiddenKept"},
+      {form("Stepped", plain, R"("Stepped")"), "design.formFieldHiddenKept"},
+      {deletion("delete_form", "Priced"), "design.formFieldHiddenKept"},
+      {deletion("delete_form", "Stepped"), "design.formFieldHiddenKept"},
+      {macro("Rerate", recount, R"("Rerate")"), "design.macroFieldHiddenKept"},
+      {macro("Renamed", recount, R"("Reads")"), "design.macroFieldHiddenKept"},
+      {deletion("delete_macro", "Rerate"), "design.macroFieldHiddenKept"},
+      {deletion("delete_macro", "Reads"), "design.macroFieldHiddenKept"},
+      {deletion("delete_grid", "Paid"), "design.gridFieldHiddenKept"},
+      {deletion("delete_grid", "paid"), "design.gridFieldHiddenKept"},
+      // The lived-in designs use only what the clerk sees, and a grid saved over keeps its hidden columns.
+      {grid("Paid", {qty}, R"("Paid")"), ""},
+      {form("Order card", plain, R"("Order card")"), ""},
+      {deletion("delete_grid", "Wide"), ""},
+      {deletion("delete_macro", "Double"), ""},
+  };
+  for (const Road& road : roads) {
+    const std::string answer = as(dora, road.request);
+    if (road.key.empty()) {
+      EXPECT_FALSE(refused(answer)) << road.request << " -> " << answer;
+      continue;
+    }
+    EXPECT_TRUE(said(answer, road.key)) << road.request << " -> " << answer;
+    EXPECT_EQ(answer.find(price), std::string::npos) << "the refusal names no hidden field: " << answer;
+  }
+  // Nothing of the owner's was lost to the clerk: every item, step and column is where it was.
+  const auto listed = [&](std::string_view command) {
+    return as(full_caller, fmt::format(R"({{"command":"{}","args":{{"table":"{}"}}}})", command, t));
+  };
+  const std::string forms = listed("list_forms"), macros = listed("list_macros"), grids = listed("list_grids");
+  for (const std::string_view name : {"Priced", "Stepped"}) EXPECT_NE(forms.find(name), std::string::npos) << forms;
+  EXPECT_EQ(forms.find("Renamed"), std::string::npos) << forms;
+  EXPECT_NE(forms.find(fmt::format(R"("field":"{}")", price)), std::string::npos) << forms;
+  EXPECT_NE(forms.find(R"("step":"go_to_field")"), std::string::npos) << forms;
+  for (const std::string_view name : {"Rerate", "Reads"}) EXPECT_NE(macros.find(name), std::string::npos) << macros;
+  EXPECT_NE(macros.find(fmt::format(R"("field":"{}")", price)), std::string::npos) << macros;
+  EXPECT_NE(grids.find(fmt::format(R"("field":"{}")", price)), std::string::npos) << grids;
+
+  // The owner, an administrator and a role that sees every field change and delete them as before.
+  for (const Caller& who : {full_caller, admin_caller, sam}) {
+    for (const std::string& request :
+         {form("Priced", plain, R"("Priced")"), macro("Rerate", recount, R"("Rerate")"),
+          deletion("delete_form", "Stepped"), deletion("delete_form", "Priced"), deletion("delete_macro", "Reads"),
+          deletion("delete_macro", "Rerate"), deletion("delete_grid", "Paid")}) {
+      const std::string answer = as(who, request);
+      EXPECT_FALSE(refused(answer)) << who.name << ": " << request << " -> " << answer;
+    }
+    make_owners();
+  }
 }
 
 TEST_F(SightRoads, AMacroStepWhoseFormulaReadsAHiddenFieldIsRefusedToTheSaver) {
@@ -195,20 +314,76 @@ TEST_F(SightRoads, AMacroStepWhoseFormulaReadsAHiddenFieldIsRefusedToTheSaver) {
           refused(as(dora, fmt::format(R"({{"command":"delete_macro","args":{{"table":"{}","name":"Bonus"}}}})", t))));
     }
   }
-  // A step the owner stored passes when the clerk saves the macro again; a new one beside it is held.
+  // A macro the owner stored with such a step is held from the clerk as a whole, saved again or not.
   const Step stored{step::SetField{qty, "IF(Price > 10, 3, 2)"}};
   ASSERT_FALSE(refused(as(full_caller, macro("Owners", {stored}))));
-  const std::string again = as(dora, macro("Owners", {stored}, true));
-  EXPECT_FALSE(refused(again)) << again;
-  EXPECT_TRUE(said(as(dora, macro("Owners", {stored, step::ShowMessage{"Price"}}, true)), "schema.noSuchField"));
+  EXPECT_TRUE(said(as(dora, macro("Owners", {stored}, true)), "design.macroFieldHiddenKept"));
+  EXPECT_TRUE(
+      said(as(dora, macro("Owners", {stored, step::ShowMessage{"Price"}}, true)), "design.macroFieldHiddenKept"));
+}
+
+TEST_F(SightRoads, TheClerkIsToldAndNumberedOnlyOnNewsTheClerkMayHear) {
+  const Caller sam = sees_all();
+  const Caller* const everyone[] = {&dora, &sam, &admin_caller, &full_caller};
+  std::map<const Caller*, std::uint64_t> seen;
+  for (const Caller* who : everyone) seen[who] = mark_of(*who);
+  // An administrator is numbered as the engine numbers its notices, as before. (Sam's mark counts
+  // no notice of the mail the message table's narrowing keeps from him.)
+  EXPECT_EQ(seen[&admin_caller], seen[&full_caller]);
+  const auto version_of = [&](int id) {
+    auto version = engine->database.connection.first_int64(
+        fmt::format("SELECT \"_version\" FROM {} WHERE \"_id\" = ?1", quote_ident(t)), id);
+    return version && *version ? **version : -1;
+  };
+  const auto change = [&](int id, const std::string& field, std::string_view value) {
+    return fmt::format(R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"update","id":{},)"
+                       R"("version":{},"values":{{"{}":{}}}}}]}}}})",
+                       t, id, version_of(id), field, value);
+  };
+  const std::string note = R"({"type":"text","value":"changed"})";
+  const auto lock = [&](std::string_view command, int id) {
+    return fmt::format(R"({{"command":"{}","args":{{"table":"{}","id":{}}}}})", command, t, id);
+  };
+  // Record 3 is out of the clerk's sight: a change and five lock cycles on it, and a change of
+  // record 1's Price alone, are twelve notices the clerk may not hear. Then a change of record 1's
+  // Note, which the clerk sees.
+  ASSERT_FALSE(refused(as(full_caller, change(3, lived.fields[1], note))));
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_FALSE(refused(as(full_caller, lock("lock_record", 3))));
+    ASSERT_FALSE(refused(as(full_caller, lock("unlock_record", 3))));
+  }
+  ASSERT_FALSE(refused(as(full_caller, change(1, price, R"({"type":"decimal","value":"7.25"})"))));
+  const std::string quiet = news_since(dora, seen[&dora]);
+  EXPECT_EQ(high_in(quiet), seen[&dora]) << "the mark counts no notice withheld: " << quiet;
+  EXPECT_EQ(quiet.find(R"("notice")"), std::string::npos) << quiet;
+  for (const Caller* who : {&sam, &admin_caller, &full_caller}) {
+    EXPECT_EQ(high_in(news_since(*who, seen[who])), seen[who] + 12) << who->name;
+  }
+  ASSERT_FALSE(refused(as(full_caller, change(1, lived.fields[1], note))));
+  const std::string row = R"("notice":"row_changed","table":")" + t + R"(","id":)";
+  const std::string heard = news_since(dora, seen[&dora]);
+  EXPECT_EQ(high_in(heard), seen[&dora] + 1) << heard;
+  EXPECT_NE(heard.find(row + "1}"), std::string::npos) << heard;
+  EXPECT_EQ(heard.find(R"("id":3)"), std::string::npos) << heard;
+  EXPECT_EQ(heard.find(R"("notice")"), heard.rfind(R"("notice")"))
+      << "Price's change is no news to the clerk: " << heard;
+  // Resumed from the mark it was given, the clerk is told nothing again, and nothing is lost to the
+  // others, who hear all thirteen from their marks.
+  EXPECT_EQ(news_since(dora, seen[&dora] + 1).find(R"("notice")"), std::string::npos);
+  for (const Caller* who : {&sam, &admin_caller, &full_caller}) {
+    const std::string all = news_since(*who, seen[who]);
+    EXPECT_EQ(high_in(all), seen[who] + 13) << all;
+    EXPECT_NE(all.find(row + "3}"), std::string::npos) << all;
+    EXPECT_NE(all.find(row + "1}"), std::string::npos) << all;
+  }
 }
 
 TEST_F(SightRoads, NewsAndARehearsalNameOnlyRecordsTheClerksFilterShows) {
-  // Record 3 (Qty 1) is outside the clerk's filter (Qty > 1); record 1 inside it.
-  const std::string caught_up = as(full_caller, R"({"command":"catch_up","args":{"seen":0}})");
-  const auto high_at = caught_up.find(R"("high":)");
-  ASSERT_NE(high_at, std::string::npos);
-  const std::uint64_t seen = std::stoull(caught_up.substr(high_at + 7));
+  // Record 3 (Qty 1) is outside the clerk's filter (Qty > 1); record 1 inside it. Each page
+  // resumes from its own mark.
+  const Caller* const everyone[] = {&dora, &full_caller, &admin_caller};
+  std::map<const Caller*, std::uint64_t> seen;
+  for (const Caller* who : everyone) seen[who] = mark_of(*who);
   const auto change = [&](int id, std::string_view note) {
     auto version = engine->database.connection.first_int64(
         fmt::format("SELECT \"_version\" FROM {} WHERE \"_id\" = ?1", quote_ident(t)), id);
@@ -218,13 +393,12 @@ TEST_F(SightRoads, NewsAndARehearsalNameOnlyRecordsTheClerksFilterShows) {
   };
   ASSERT_FALSE(refused(as(full_caller, change(3, "hidden change")))) << as(full_caller, change(3, "again"));
   ASSERT_FALSE(refused(as(full_caller, change(1, "seen change"))));
-  const std::string news_request = fmt::format(R"({{"command":"catch_up","args":{{"seen":{}}}}})", seen);
   const std::string row = R"("notice":"row_changed","table":")" + t + R"(","id":)";
-  const std::string clerk_news = as(dora, news_request);
+  const std::string clerk_news = news_since(dora, seen[&dora]);
   EXPECT_NE(clerk_news.find(row + "1"), std::string::npos) << clerk_news;
   EXPECT_EQ(clerk_news.find(row + "3"), std::string::npos) << clerk_news;
-  for (const Caller& who : {full_caller, admin_caller}) {
-    const std::string news = as(who, news_request);
+  for (const Caller* who : {&full_caller, &admin_caller}) {
+    const std::string news = news_since(*who, seen[who]);
     EXPECT_NE(news.find(row + "1"), std::string::npos) << news;
     EXPECT_NE(news.find(row + "3"), std::string::npos) << news;
   }
@@ -240,11 +414,7 @@ TEST_F(SightRoads, NewsAndARehearsalNameOnlyRecordsTheClerksFilterShows) {
   EXPECT_NE(owner.find(R"("inserted":[)"), std::string::npos) << owner;
 
   // Deleted, each is news to those who saw it: record 3 to the owner and the administrator only.
-  const std::string before = as(full_caller, news_request);
-  const auto at = before.find(R"("high":)");
-  ASSERT_NE(at, std::string::npos);
-  const std::string since = fmt::format(R"({{"command":"catch_up","args":{{"seen":{}}}}})",
-                                        before.substr(at + 7, before.find_first_not_of("0123456789", at + 7) - at - 7));
+  for (const Caller* who : everyone) seen[who] = high_in(news_since(*who, seen[who]));
   const auto version_of = [&](int id) {
     auto version = engine->database.connection.first_int64(
         fmt::format("SELECT \"_version\" FROM {} WHERE \"_id\" = ?1", quote_ident(t)), id);
@@ -256,11 +426,11 @@ TEST_F(SightRoads, NewsAndARehearsalNameOnlyRecordsTheClerksFilterShows) {
                                                        t, version_of(3), version_of(1)));
   ASSERT_FALSE(refused(gone)) << gone;
   const std::string deleted = R"("notice":"row_deleted","table":")" + t + R"(","id":)";
-  const std::string clerk_heard = as(dora, since);
+  const std::string clerk_heard = news_since(dora, seen[&dora]);
   EXPECT_NE(clerk_heard.find(deleted + "1}"), std::string::npos) << clerk_heard;
   EXPECT_EQ(clerk_heard.find(deleted + "3}"), std::string::npos) << clerk_heard;
-  for (const Caller& who : {full_caller, admin_caller}) {
-    const std::string heard = as(who, since);
+  for (const Caller* who : {&full_caller, &admin_caller}) {
+    const std::string heard = news_since(*who, seen[who]);
     EXPECT_NE(heard.find(deleted + "1}"), std::string::npos) << heard;
     EXPECT_NE(heard.find(deleted + "3}"), std::string::npos) << heard;
   }

@@ -23,7 +23,7 @@ constexpr auto describe(json::For<Lock>) {
 
 // The notices a caller has not seen yet.
 struct News {
-  std::uint64_t high = 0;   // number of the latest notice published
+  std::uint64_t high = 0;   // the mark to resume from: the latest notice's number, or the caller's own
   bool start_over = false;  // the caller must reload everything
   std::vector<Notice> notices;
   bool operator==(const News&) const = default;

@@ -3,6 +3,7 @@
 // none it did not; a person who sees the whole table and an administrator hear of every one.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <string>
 
@@ -70,9 +71,16 @@ TEST(DeletionNewsAtADesk, AClerkHearsOnlyOfDeletedRecordsItsFilterShowed) {
   ASSERT_TRUE(std::regex_search(paid, m, std::regex(R"re("inserted":\[(\d+)\])re"))) << paid;
   const std::int64_t payment = std::stoll(m[1]);
 
-  const std::string caught = owner(R"({"command":"catch_up","args":{"seen":0}})");
-  ASSERT_TRUE(std::regex_search(caught, m, std::regex(R"re("high":(\d+))re"))) << caught;
-  const std::string seen = m[1];
+  // Each desk, and the owner at the host, resumes from its own mark.
+  const auto mark_of = [&](const std::string& caught) {
+    std::smatch high;
+    EXPECT_TRUE(std::regex_search(caught, high, std::regex(R"re("high":(\d+))re"))) << caught;
+    return high.size() > 1 ? high[1].str() : std::string("0");
+  };
+  const std::string catch_up_from_start = R"({"command":"catch_up","args":{"seen":0}})";
+  std::map<HostLink*, std::string> seen;
+  for (HostLink* desk : {&*clerk, &*older, &*full, &*boss}) seen[desk] = mark_of(answer(*desk, catch_up_from_start));
+  const std::string owner_seen = mark_of(owner(catch_up_from_start));
   owner(fmt::format(R"({{"command":"commit_edit","args":{{"table":"t_people","edits":[)"
                     R"({{"edit":"delete","id":{},"version":0}},{{"edit":"delete","id":{},"version":0}}]}}}})",
                     bob, dee));
@@ -80,24 +88,26 @@ TEST(DeletionNewsAtADesk, AClerkHearsOnlyOfDeletedRecordsItsFilterShowed) {
       R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"delete","id":{},"version":0}}]}}}})",
       payments, payment));
 
-  const std::string news_request = fmt::format(R"({{"command":"catch_up","args":{{"seen":{}}}}})", seen);
+  const auto news_request = [](const std::string& from) {
+    return fmt::format(R"({{"command":"catch_up","args":{{"seen":{}}}}})", from);
+  };
   const auto deleted = [](std::string_view table, std::int64_t id) {
     return fmt::format(R"("notice":"row_deleted","table":"{}","id":{}}})", table, id);
   };
   for (HostLink* desk : {&*clerk, &*older}) {
-    const std::string news = answer(*desk, news_request);
+    const std::string news = answer(*desk, news_request(seen[desk]));
     EXPECT_NE(news.find(deleted("t_people", dee)), std::string::npos) << news;
     EXPECT_EQ(news.find(deleted("t_people", bob)), std::string::npos) << "a record the clerk never saw: " << news;
     EXPECT_NE(news.find(deleted(payments, payment)), std::string::npos) << news;
   }
   for (HostLink* desk : {&*full, &*boss}) {
-    const std::string news = answer(*desk, news_request);
+    const std::string news = answer(*desk, news_request(seen[desk]));
     for (const auto& [table, id] : {std::pair{std::string("t_people"), bob}, {"t_people", dee}, {payments, payment}}) {
       EXPECT_NE(news.find(deleted(table, id)), std::string::npos) << news;
     }
   }
   // The owner at the host hears of them all too.
-  const std::string at_host = owner(news_request);
+  const std::string at_host = owner(news_request(owner_seen));
   EXPECT_NE(at_host.find(deleted("t_people", bob)), std::string::npos) << at_host;
   EXPECT_NE(at_host.find(deleted("t_people", dee)), std::string::npos) << at_host;
 }

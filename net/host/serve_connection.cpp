@@ -3,6 +3,7 @@
 
 #include "core/compat/desk_version.hpp"
 #include "core/engine/desks/desk_greeting.hpp"
+#include "core/engine/desks/desk_news_mark.hpp"
 #include "core/engine/rows/command_table.hpp"
 #include "core/engine/desk_request.hpp"
 #include "core/engine/engine.hpp"
@@ -128,21 +129,41 @@ core::value::CommandError unreadable_request_answer(const HostState& host, const
   return core::protocol::unreadable_request_error();
 }
 
-std::optional<NetError> serve_desk(HostState& host, TlsStream& stream, SignedInDesk& desk, std::uint64_t last_sent) {
+// `last_heard` is the engine's notice number as the desk began to sign in. The number pushed is the
+// desk's person's own mark (desk_news_mark.hpp): a desk is pushed only news its person may hear,
+// and never a number that counts what is withheld from them. The mark is judged under the engine's
+// lock, so it is asked only when the engine's own number moved, the desk has been quiet for a
+// slice and the lock is free: a desk sending request after request would otherwise wait in line
+// for the lock twice for each, and one reading beside a long import would wait out the import.
+// Its page hears the news from its own catching up meanwhile. What came while it signed in is
+// pushed once, unjudged.
+std::optional<NetError> serve_desk(HostState& host, TlsStream& stream, SignedInDesk& desk, std::uint64_t last_heard) {
   std::string buffer;
   std::optional<MonoClock::time_point> stall_since;
+  std::uint64_t last_sent = 0;
+  bool quiet = true;
+  if (const auto signed_in = core::engine::desk_news_mark(*host.engine, desk.caller);
+      signed_in && signed_in->engine_number == last_heard) {
+    last_sent = signed_in->mark;
+  }
   for (;;) {
     if (host.stopped.load()) return std::nullopt;
-    const std::uint64_t high = host.engine->latest_notice_number();
-    if (high > last_sent) {
-      if (auto r = send_reply(stream, news_push(high)); !r) return std::move(r.error());
-      last_sent = high;
+    if (quiet && host.engine->latest_notice_number() > last_heard) {
+      if (const auto now = core::engine::desk_news_mark(*host.engine, desk.caller)) {
+        last_heard = now->engine_number;
+        if (now->mark > last_sent) {
+          if (auto r = send_reply(stream, news_push(now->mark)); !r) return std::move(r.error());
+          last_sent = now->mark;
+        }
+      }
     }
+    quiet = false;
     auto got = fill_receive_buffer(stream, buffer);
     if (!got) {
       if (got.error().timed_out()) {
         if (buffer.empty()) {
           stall_since.reset();
+          quiet = true;
           continue;
         }
         const auto now = host.now();
@@ -205,7 +226,7 @@ void serve_connection(Socket socket, std::shared_ptr<HostState> state, std::uint
   // The peer has said all it has to say unasked; what is left is the host's own work, which the
   // throttle and the pairing slot bound.
   pending.leave();
-  const std::uint64_t last_sent = state->engine->latest_notice_number();
+  const std::uint64_t last_heard = state->engine->latest_notice_number();
   const bool here = address && is_loopback_peer(*address);
   auto outcome = handle_greeting(state, *greeting, **stream, address, here);
   if (!outcome) return end_with(*state, outcome.error());
@@ -213,7 +234,7 @@ void serve_connection(Socket socket, std::shared_ptr<HostState> state, std::uint
   if (auto r = set_read_timeout((*stream)->socket(), state->settings.read_slice); !r) {
     return end_with(*state, r.error());
   }
-  if (auto ended = serve_desk(*state, **stream, **outcome, last_sent)) end_with(*state, *ended);
+  if (auto ended = serve_desk(*state, **stream, **outcome, last_heard)) end_with(*state, *ended);
 }
 
 }  // namespace velk::net

@@ -29,11 +29,23 @@ bool own_hidden(const std::vector<FieldDef>& hidden, std::string_view field) {
   return std::any_of(hidden.begin(), hidden.end(), [&](const FieldDef& f) { return f.ident == field; });
 }
 
-// A step names a hidden field when it sorts by, sets, fills or goes to it, or when a formula or
-// condition it carries reads it: the hidden value would be worked out for the saver either way.
 velk::Expected<void, CommandError> steps_against(Engine& engine, std::string_view table,
                                                  const std::vector<FieldDef>& hidden, std::span<const Step> steps,
                                                  std::span<const Step> stored) {
+  auto found = hidden_field_in_steps(engine, table, hidden, steps, stored);
+  if (!found) return std::unexpected(found.error());
+  if (*found) return own_field_refusal(engine, table, **found);
+  return {};
+}
+
+}  // namespace
+
+// A step names a hidden field when it sorts by, sets, fills or goes to it, or when a formula or
+// condition it carries reads it: the hidden value would be worked out for the saver either way.
+velk::Expected<std::optional<std::string>, CommandError> hidden_field_in_steps(Engine& engine, std::string_view table,
+                                                                               const std::vector<FieldDef>& hidden,
+                                                                               std::span<const Step> steps,
+                                                                               std::span<const Step> stored) {
   const Connection& db = engine.database.connection;
   std::optional<TableDef> def;
   const FormulaReads reads = formula_reads_over(db);
@@ -45,15 +57,11 @@ velk::Expected<void, CommandError> steps_against(Engine& engine, std::string_vie
       def = std::move(*loaded);
     }
     for (const FieldDef& field : hidden) {
-      if (design_store::step_uses_field(step, design_store::FieldAt{*def, field.ident, reads})) {
-        return own_field_refusal(engine, table, field.ident);
-      }
+      if (design_store::step_uses_field(step, design_store::FieldAt{*def, field.ident, reads})) return field.ident;
     }
   }
-  return {};
+  return std::nullopt;
 }
-
-}  // namespace
 
 velk::Expected<void, CommandError> check_form_own_fields(Engine& engine, const Caller& caller, std::string_view table,
                                                          const Form& form, const Form* stored) {

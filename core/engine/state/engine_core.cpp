@@ -132,8 +132,11 @@ Engine::~Engine() {
 }
 
 namespace {
+
+// An entry of the news: a lock's holder (NewsEntry::held_by) and an update's fields written
+// (NewsEntry::written), each only where the notice has one.
 void publish_news_entry(Engine& engine, Notice notice, std::vector<std::string> seen_through,
-                        std::optional<NoticeHolder> held_by) {
+                        std::optional<NoticeHolder> held_by, std::vector<std::string> written) {
   const std::uint64_t seq = ++engine.notice_seq;
   engine.note_notice_number(seq);
   if (const auto* c = std::get_if<notice::RowChanged>(&notice)) engine.table_changes[c->table] = seq;
@@ -141,16 +144,21 @@ void publish_news_entry(Engine& engine, Notice notice, std::vector<std::string> 
   if (std::holds_alternative<notice::SchemaChanged>(notice) || std::holds_alternative<notice::PeopleChanged>(notice)) {
     engine.shape_seq = seq;
   }
-  engine.news.push_back({seq, std::move(notice), std::move(seen_through), held_by});
+  engine.news.push_back({seq, std::move(notice), std::move(seen_through), held_by, std::move(written)});
 }
+
 }  // namespace
 
 void publish_notice(Engine& engine, Notice notice, std::vector<std::string> seen_through) {
-  publish_news_entry(engine, std::move(notice), std::move(seen_through), std::nullopt);
+  publish_news_entry(engine, std::move(notice), std::move(seen_through), std::nullopt, {});
 }
 
 void publish_record_busy(Engine& engine, notice::RecordBusy busy, const Caller& holder) {
-  publish_news_entry(engine, std::move(busy), {}, NoticeHolder{holder.user_id, holder.full_rights});
+  publish_news_entry(engine, std::move(busy), {}, NoticeHolder{holder.user_id, holder.full_rights}, {});
+}
+
+void publish_update_notice(Engine& engine, notice::RowChanged notice, std::vector<std::string> written) {
+  publish_news_entry(engine, std::move(notice), {}, std::nullopt, std::move(written));
 }
 
 void take_back_notices(Engine& engine, std::uint64_t seq) {

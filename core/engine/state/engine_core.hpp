@@ -22,6 +22,7 @@
 #include "core/db/files/database.hpp"
 #include "core/db/files/file_still_here.hpp"
 #include "core/db/files/side_files.hpp"
+#include "core/engine/state/caller_news.hpp"
 #include "core/engine/state/checkpoint_turn.hpp"
 #include "core/engine/state/commit_trail.hpp"
 #include "core/engine/state/fair_lock.hpp"
@@ -187,6 +188,8 @@ class Engine {
   // closed, once the reading on them ends, before the engine's own connection.
   ReadLanes read_lanes;
   NewsRing news{news_capacity};
+  // Per account without full rights that asked for the news, what it was told (caller_news.hpp).
+  std::unordered_map<std::int64_t, CallerNews> caller_news;
   std::deque<DeletedRecord> recently_deleted;
   std::deque<PushedOutDeleted> pushed_out_deleted;  // aged as the copies are, at most pushed_out_runs runs
   std::optional<MaintenanceHolder> maintenance;
@@ -246,6 +249,8 @@ std::int64_t local_day_now();
 void publish_notice(Engine& engine, Notice notice, std::vector<std::string> seen_through = {});
 // A lock taken: told to everyone, each caller's news saying whether it is theirs.
 void publish_record_busy(Engine& engine, notice::RecordBusy busy, const Caller& holder);
+// The notice of an update of one record, with the fields it wrote (NewsEntry::written).
+void publish_update_notice(Engine& engine, notice::RowChanged notice, std::vector<std::string> written);
 // Takes back the notices published after `seq`, which describe work that was rolled back; a record
 // freed meanwhile that is still free is told again, as its lock was not rolled back.
 void take_back_notices(Engine& engine, std::uint64_t seq);

@@ -27,6 +27,9 @@ struct NewsEntry {
   std::vector<std::string> seen_through{};
   // A lock's only: its holder, so that each caller's news says whether the lock is theirs.
   std::optional<NoticeHolder> held_by{};
+  // An update's only: the fields it wrote, by which a caller whose role hides every one of them is
+  // not told of it.
+  std::vector<std::string> written{};
 };
 
 // At most `capacity` notices: the newest pushes the oldest out. The slots are allocated at the

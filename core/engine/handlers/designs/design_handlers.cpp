@@ -9,6 +9,7 @@
 #include "core/design_store/styles.hpp"
 #include "core/engine/basics/answer_with.hpp"
 #include "core/engine/sight/design_sight.hpp"
+#include "core/engine/sight/hidden_design_hold.hpp"
 #include "core/engine/sight/own_field_sight.hpp"
 #include "core/engine/sight/gates.hpp"
 #include "core/protocol/catalogue/design_rows.hpp"
@@ -45,6 +46,10 @@ Answer handle_list_forms(Engine& engine, const Caller&, const Command& c) {
 
 Answer handle_save_form(Engine& engine, const Caller& caller, const Command& c) {
   const auto& args = c.args<kinds::save_form>();
+  for (const std::string* name : {&args.form.name, args.rename_from ? &*args.rename_from : nullptr}) {
+    if (name == nullptr) continue;
+    if (auto ok = check_form_kept(engine, caller, args.table, *name); !ok) return std::unexpected(ok.error());
+  }
   if (auto ok = check_form_fields(engine, caller.user_id, caller.full_rights, args.table, args.form, args.rename_from);
       !ok) {
     return std::unexpected(ok.error());
@@ -79,8 +84,9 @@ Answer handle_save_form(Engine& engine, const Caller& caller, const Command& c) 
                      [](Form f) { return Response::make<ResponseKind::form>(std::move(f)); });
 }
 
-Answer handle_delete_form(Engine& engine, const Caller&, const Command& c) {
+Answer handle_delete_form(Engine& engine, const Caller& caller, const Command& c) {
   const auto& args = c.args<kinds::delete_form>();
+  if (auto ok = check_form_kept(engine, caller, args.table, args.name); !ok) return std::unexpected(ok.error());
   return done_or(remove_form(engine.database.connection, args.table, args.name));
 }
 
@@ -114,8 +120,9 @@ Answer handle_save_grid(Engine& engine, const Caller& caller, const Command& c) 
   return Response::make<ResponseKind::grid>(visible_columns(std::move(*saved), *visible));
 }
 
-Answer handle_delete_grid(Engine& engine, const Caller&, const Command& c) {
+Answer handle_delete_grid(Engine& engine, const Caller& caller, const Command& c) {
   const auto& args = c.args<kinds::delete_grid>();
+  if (auto ok = check_grid_kept(engine, caller, args.table, args.name); !ok) return std::unexpected(ok.error());
   return answer_with(
       delete_saved_grid(engine.database.connection, args.table, args.name, engine.schema_settings),
       [](std::uint64_t steps) { return Response::make<ResponseKind::grid_deleted>(GridDeleted{steps}); });

@@ -6,6 +6,7 @@
 #include "core/design_store/save_macro.hpp"
 #include "core/engine/basics/answer_with.hpp"
 #include "core/engine/sight/design_sight.hpp"
+#include "core/engine/sight/hidden_design_hold.hpp"
 #include "core/engine/sight/own_field_sight.hpp"
 #include "core/engine/basics/small_routines.hpp"
 #include "core/macro/macros_of_table.hpp"
@@ -39,6 +40,10 @@ Answer handle_list_macros(Engine& engine, const Caller&, const Command& c) {
 
 Answer handle_save_macro(Engine& engine, const Caller& caller, const Command& c) {
   const auto& args = c.args<kinds::save_macro>();
+  for (const std::string* name : {&args.macro.name, args.rename_from ? &*args.rename_from : nullptr}) {
+    if (name == nullptr) continue;
+    if (auto ok = check_macro_kept(engine, caller, args.table, *name); !ok) return std::unexpected(ok.error());
+  }
   // A caller without full rights may not use a macro to reach what their role cannot see; steps
   // already in the stored macro pass, so a macro someone else made can be saved again.
   if (!caller.full_rights) {
@@ -64,8 +69,9 @@ Answer handle_save_macro(Engine& engine, const Caller& caller, const Command& c)
                      [](Macro m) { return Response::make<ResponseKind::macro>(std::move(m)); });
 }
 
-Answer handle_delete_macro(Engine& engine, const Caller&, const Command& c) {
+Answer handle_delete_macro(Engine& engine, const Caller& caller, const Command& c) {
   const auto& args = c.args<kinds::delete_macro>();
+  if (auto ok = check_macro_kept(engine, caller, args.table, args.name); !ok) return std::unexpected(ok.error());
   if (auto done = delete_saved_macro(engine.database.connection, args.table, args.name); !done) {
     return std::unexpected(to_command_error(done.error()));
   }

@@ -169,7 +169,11 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
 
   for (const std::int64_t id : written->outcome.inserted) publish_notice(engine, notice::RowChanged{table, id});
   for (const RowEdit& edit : args.edits) {
-    if (const auto* u = std::get_if<row_edit::Update>(&edit)) publish_notice(engine, notice::RowChanged{table, u->id});
+    if (const auto* u = std::get_if<row_edit::Update>(&edit)) {
+      std::vector<std::string> written;
+      for (const auto& [field, value] : u->values) written.push_back(field);
+      publish_update_notice(engine, notice::RowChanged{table, u->id}, std::move(written));
+    }
     if (const auto* d = std::get_if<row_edit::Delete>(&edit)) {
       publish_notice(engine, notice::RowDeleted{table, d->id}, std::move((*held)[d->id]));
     }

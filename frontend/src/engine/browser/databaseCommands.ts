@@ -4,7 +4,7 @@
 // kinds beside its registry of handlers (core/engine/handlers/handler_table.cpp), as this one's registry sits
 // beside it in browserEngine.ts.
 import type { Notice } from '../../wire/generated/commands';
-import { answer, done, type EngineCore } from './ground/engineCore';
+import { answer, done, type CallerNews, type EngineCore } from './ground/engineCore';
 import type { Handlers } from './ground/handlerTypes';
 import { releaseLocks } from './ground/lockRelease';
 import { DATABASE_ID, lockKey } from './ground/state';
@@ -26,6 +26,53 @@ function recordInSight(e: EngineCore, n: Notice): boolean {
   // news of a record the role kept from the person would tell them it had been there.
   const row = deleted ? e.state.bin.get(lockKey(n.table, Number(n.id))) : t.rows.find((r) => r.id === n.id);
   return row !== undefined && test(row);
+}
+
+/**
+ * Whether the person may hear a notice: of a table their role reads, of a record in their sight, and not of an
+ * update that wrote only fields their role hides.
+ */
+function hears(e: EngineCore, entry: { notice: Notice; written?: string[] }): boolean {
+  const n = entry.notice;
+  if ('table' in n && typeof n.table === 'string' && !e.rights(n.table).read) return false;
+  if (n.notice === 'row_changed' && entry.written?.length) {
+    const hidden = e.hiddenFields(n.table);
+    if (entry.written.every((f) => hidden.has(f))) return false;
+  }
+  return recordInSight(e, n);
+}
+
+/**
+ * The account's news with every notice since it last asked judged, each once, as the host judges it
+ * (core/engine/sight/news_sight.cpp): its mark moves by one for each notice it may hear, so it never counts
+ * what is withheld, and a notice no longer kept unjudged raises the floor past it.
+ */
+function judgedNews(e: EngineCore): CallerNews {
+  const s = e.state;
+  const oldest = s.news[0]?.seq ?? s.told + 1;
+  const account = e.options.account ?? 0;
+  let told = e.callerNews.get(account);
+  if (!told || told.judgedThrough > s.told) {
+    told = { judgedThrough: oldest - 1, mark: oldest - 1, floor: oldest - 1, heard: [] };
+    e.callerNews.set(account, told);
+  }
+  if (told.judgedThrough + 1 < oldest) {
+    told.mark += oldest - 1 - told.judgedThrough;
+    told.judgedThrough = oldest - 1;
+    told.floor = told.mark;
+  }
+  for (const n of s.news) {
+    if (n.seq <= told.judgedThrough) continue;
+    told.judgedThrough = n.seq;
+    if (!hears(e, n)) continue;
+    told.mark += 1;
+    told.heard.push([n.seq, told.mark]);
+  }
+  while (told.heard.length > 0 && told.heard[0]![0] < oldest) {
+    told.floor = Math.max(told.floor, told.heard[0]![1]);
+    told.heard.shift();
+  }
+  return told;
 }
 
 export const databaseHandlers = {
@@ -66,14 +113,19 @@ export const databaseHandlers = {
   catch_up: (e, a) => {
     const seen = Number(a.seen);
     const s = e.state;
-    const oldest = s.news[0]?.seq ?? s.told + 1;
-    if (seen > s.told || seen + 1 < oldest) return answer('news', { high: s.told, start_over: true, notices: [] });
-    // News of a table the role may not read is not told to the person.
-    const told = (n: Notice) => !e.asUser || !('table' in n) || typeof n.table !== 'string' || e.rights(n.table).read;
+    if (!e.asUser) {
+      const oldest = s.news[0]?.seq ?? s.told + 1;
+      if (seen > s.told || seen + 1 < oldest) return answer('news', { high: s.told, start_over: true, notices: [] });
+      return answer('news', { high: s.told, start_over: false, notices: s.news.filter((n) => n.seq > seen).map((n) => n.notice) });
+    }
+    // A person signed in as a user resumes from a mark of their own, which moves only for what they may hear.
+    const told = judgedNews(e);
+    if (seen > told.mark || seen < told.floor) return answer('news', { high: told.mark, start_over: true, notices: [] });
+    const bySeq = new Map(s.news.map((n) => [n.seq, n.notice]));
     return answer('news', {
-      high: s.told,
+      high: told.mark,
       start_over: false,
-      notices: s.news.filter((n) => n.seq > seen && told(n.notice) && recordInSight(e, n.notice)).map((n) => n.notice),
+      notices: told.heard.filter(([, mark]) => mark > seen).flatMap(([seq]) => (bySeq.has(seq) ? [bySeq.get(seq)!] : [])),
     });
   },
   enter_maintenance: (e, a) => {

@@ -86,7 +86,9 @@ describe('the shared engine cases, through the in-browser engine', () => {
       if (c.as === 'user') e.signIn(await account(e, 'uma', USER, 'User'), USER, true);
       if (c.as === 'administrator') e.signIn(await account(e, 'ada', ADMIN, 'Administrator'), ADMIN, false);
       for (const [n, s] of c.steps.entries()) {
-        const high = e.state.told;
+        // The acting person's own mark: a person signed in as a user is numbered on their own.
+        const before = s.notices === undefined ? null : await e.execute({ command: 'catch_up', args: { seen: 0 } });
+        const high = before?.response === 'news' ? before.data.high : 0;
         const got = await outcome(e, s.command);
         const where = `${c.name}, step ${n + 1} (${s.command.command})`;
         if ('answer' in got) expect(setAside(got.answer, aside), where).toEqual(s.answer ?? '(an error)');

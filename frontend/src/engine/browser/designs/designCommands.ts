@@ -9,6 +9,7 @@ import type { TableState } from '../ground/state';
 import { asciiLower, asciiOrder, byAsciiName, databaseDesignRules, dropNamed, keepNamed, keptName, needsName, sameName, tableDesignRules } from './designNames';
 import { buttonSteps, checkFormFieldSight, checkStepSight } from './designSight';
 import { checkFormOwnFields } from './ownFieldSight';
+import { checkFormKept, checkGridKept } from './hiddenDesignHold';
 import { checkFormDefinition, checkReaches, checkWornStyles } from './formCheck';
 import { buttonLists, checkFormChains, checkFormMacrosExist, checkFormOwnMacros, checkLeavingLast, checkLoops } from './macroChecks';
 import { checkStepDesigns } from './stepChecks';
@@ -67,6 +68,7 @@ export const designHandlers = {
     ),
   save_form: (e, a) => {
     const t = e.table(a.table);
+    for (const name of [a.form.name, a.rename_from]) if (name != null) checkFormKept(e, t.def.ident, name);
     const withVars = tableWithVariables(t.def, t.variables);
     // Checked as sent, without the wrappers an older desk is given; they go back on once it passes.
     const sent = formOf(a.form);
@@ -99,6 +101,7 @@ export const designHandlers = {
     return answer('form', saved);
   },
   delete_form: (e, a) => {
+    checkFormKept(e, a.table, a.name);
     dropNamed(e.table(a.table).forms, a.name);
     return done();
   },
@@ -139,6 +142,7 @@ export const designHandlers = {
   },
   delete_grid: (e, a) => {
     const t = e.table(a.table);
+    checkGridKept(e, t.def.ident, a.name);
     const found = [...t.grids.keys()].find((n) => sameName(n, a.name));
     if (found !== undefined) dropNamed(t.grids, found);
     return answer('grid_deleted', { steps: 0 });

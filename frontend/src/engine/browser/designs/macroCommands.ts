@@ -11,6 +11,7 @@ import { renameMacro, renameMacroInSteps } from './designRenames';
 import { checkStepSight } from './designSight';
 import { buttonLists, chainFrom, checkFormOwnMacros, checkLeavingLast, checkLoops, checkMacroKey, refuseChain } from './macroChecks';
 import { checkStepsOwnFields } from './ownFieldSight';
+import { checkMacroKept } from './hiddenDesignHold';
 import { checkStepDesigns, checkStepsOnTable } from './stepChecks';
 import { innermostStep } from './variableUse';
 import { storedSteps } from './variableDesigns';
@@ -23,6 +24,7 @@ export const macroHandlers = {
     ),
   save_macro: (e, a) => {
     const t = e.table(a.table);
+    for (const name of [a.macro.name, a.rename_from]) if (name != null) checkMacroKept(e, t.def.ident, name);
     const storedMacro = t.macros.get((a.rename_from ?? a.macro.name).trim())?.design;
     checkStepSight(e, t.def.ident, [{ label: a.macro.name, steps: macroOf(a.macro).steps }], storedMacro?.steps ?? []);
     checkStepsOwnFields(e, t.def.ident, macroOf(a.macro).steps, storedMacro?.steps ?? []);
@@ -70,6 +72,7 @@ export const macroHandlers = {
     return answer('macro', saved);
   },
   delete_macro: (e, a) => {
+    checkMacroKept(e, a.table, a.name);
     dropNamed(e.table(a.table).macros, a.name.trim());
     return done();
   },

@@ -48,8 +48,23 @@ function formulaReads(formula: string, scope: TableDef | ScopeInput, table: stri
   }
 }
 
+/**
+ * What the news has told one account signed in as a user, numbered on its own as the host numbers it: the
+ * notice number less the notices withheld from it (core/engine/state/caller_news.hpp).
+ */
+export interface CallerNews {
+  judgedThrough: number;
+  mark: number;
+  /** The lowest mark it may resume from: a notice it may have heard after a lower one is no longer kept. */
+  floor: number;
+  /** The notices it may hear, still kept: each notice number with the mark after it. */
+  heard: [number, number][];
+}
+
 export abstract class EngineCore {
   readonly state: EngineState = emptyState();
+  /** By account, what the news told each person signed in as a user. */
+  readonly callerNews = new Map<number, CallerNews>();
 
   readonly #listeners: ((high: number) => void)[] = [];
   readonly #records = new WeakMap<StoredRow, { values: Record<string, Value>; record: Record<string, Value> }>();
@@ -65,9 +80,9 @@ export abstract class EngineCore {
     return this.options.as === 'user';
   }
 
-  publish(notice: Notice): void {
+  publish(notice: Notice, written?: string[]): void {
     this.state.told += 1;
-    this.state.news.push({ seq: this.state.told, notice });
+    this.state.news.push({ seq: this.state.told, notice, ...(written ? { written } : {}) });
     if (this.state.news.length > NEWS_KEPT) this.state.news.splice(0, this.state.news.length - NEWS_KEPT);
     const high = this.state.told;
     // After the command's own answer, never inside it: the page asks catch_up in its turn.

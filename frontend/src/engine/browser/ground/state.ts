@@ -104,7 +104,8 @@ export interface EngineState {
   foreignLocks: Map<string, string>;
   ownLocks: Set<string>;
   maintenance: MaintenanceHold | null;
-  news: { seq: number; notice: Notice }[];
+  /** An update's notice keeps the fields it wrote: a person whose role hides every one of them is not told of it. */
+  news: { seq: number; notice: Notice; written?: string[] }[];
   told: number;
   bin: Map<string, StoredRow>;
   history: HistoryEntry[];

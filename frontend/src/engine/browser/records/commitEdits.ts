@@ -117,6 +117,8 @@ export function commitEdits(
   const watched = strandingCount ? watchStranding(e, t, edits, strandingCount) : [];
   const inserted: number[] = [];
   const changedIds: number[] = [];
+  // The fields each update wrote, by its place in changedIds.
+  const written: string[][] = [];
   const deletedIds: number[] = [];
   const stale: number[] = [];
   const insertOne = (given: Record<string, Value>) => {
@@ -172,6 +174,7 @@ export function commitEdits(
     for (const k of Object.keys(next)) if (next[k]?.type === 'null') delete next[k];
     if (!checked(e.recordOf(t, { ...row, values: next }), row.id)) {
       changedIds.push(row.id);
+      written.push(Object.keys(typed));
       return;
     }
     const changes = Object.entries(typed)
@@ -181,6 +184,7 @@ export function commitEdits(
     row.version += 1;
     row.audit = { ...row.audit, updated_at: FIXED_STAMP, updated_by: e.state.author };
     changedIds.push(row.id);
+    written.push(Object.keys(typed));
     note(e, t, row.id, 'changed', changes);
   };
   const deleteOne = (id: number, version: number) => {
@@ -230,7 +234,8 @@ export function commitEdits(
   // The new records first, then each change and deletion in the order of its edit, as the host tells them.
   for (const id of inserted) e.publish({ notice: 'row_changed', table: t.def.ident, id });
   for (const edit of edits) {
-    if (edit.edit === 'update' && changedIds.includes(num(edit.id))) e.publish({ notice: 'row_changed', table: t.def.ident, id: num(edit.id) });
+    const at = edit.edit === 'update' ? changedIds.indexOf(num(edit.id)) : -1;
+    if (at >= 0) e.publish({ notice: 'row_changed', table: t.def.ident, id: num(edit.id) }, written[at]);
     if (edit.edit === 'delete' && deletedIds.includes(num(edit.id))) e.publish({ notice: 'row_deleted', table: t.def.ident, id: num(edit.id) });
   }
   for (const key of freeLocks ? [...e.state.ownLocks] : []) {
