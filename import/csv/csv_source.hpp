@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,19 @@ struct DelimitedSource {
 // Reads the file's first 64 KiB and settles how it is read; the options override the guesses.
 ImportResult<DelimitedSource> settle_csv_source(const std::filesystem::path& path, const ReadOptions& options);
 
+// What the guess of a delimiter knows beside the sample: the delimiter the file's name gives (tab
+// for .tsv), and whether the sample is the whole file, so that its last record is not cut short.
+struct DelimiterHints {
+  std::optional<char> named;
+  bool whole = true;
+};
 // The delimiter of a sample: among , ; tab | the one found the same number of times on each of the
-// first ten non-blank lines, the most often; "," when none is.
-char guess_delimiter(std::string_view text);
+// first ten non-blank records (outside quoted values, each quoted value counting as held), the most
+// often; the name's one when it is found so, or when nothing is and the first record holds it; ","
+// otherwise.
+char guess_delimiter(std::string_view text, const DelimiterHints& hints = {});
+// Tab for a .tsv or .tab name, "|" for .psv, none for any other.
+std::optional<char> named_delimiter(const std::filesystem::path& path);
 // False when a cell of the first record reads as a number.
 bool guess_header(std::string_view text, char delimiter);
 

@@ -46,8 +46,56 @@ TEST_F(CsvSource, GuessesTheDelimiter) {
       // value's; a quote within a value opens nothing.
       {"\"Name\";\"Amount\nin EUR\";\"Town\"\nAnn;3;Oslo\nBob;4;\"Rome; Italy\"\n", ';'},
       {"Size,Note\n5\" pipe;x,y\n", ','},
+      // Records of quoted values alone hold their tabs as any others do.
+      {"\"id\"\t\"name\"\t\"city\"\n\"1\"\t\"Ann\"\t\"Oslo\"\n", '\t'},
+      {"\"id\"\t\"name\"\n1\t\"\"\n2\t\"B\"\"x\"\n", '\t'},
+      {"\"a\";\"b\"\n\"1\";\"2\"\n", ';'},
   };
   for (const auto& [text, delimiter] : cases) EXPECT_EQ(guess_delimiter(text), delimiter) << text;
+}
+
+// The file's name and the sample's end weigh in: a .tsv's tabs hold wherever its records bear them
+// out or nothing else is borne out, and a last record cut by the sample's end counts for nothing.
+TEST_F(CsvSource, TheNameAndTheSamplesEndWeighInTheDelimiter) {
+  struct Case {
+    const char* name;
+    std::string text;
+    DelimiterHints hints;
+    char delimiter;
+  };
+  const Case cases[] = {
+      {"tabs borne out beside commas", "a,b\tc,d\n1,2\t3,4\n", {'\t', true}, '\t'},
+      {"tabs in ragged records", "a\tb\tc\n1\t2\n", {'\t', true}, '\t'},
+      {"no tab at all", "a,b\n1,2\n", {'\t', true}, ','},
+      {"semicolons borne out, a .tsv of none", "a;b\n1;2\n", {'\t', true}, ';'},
+      {"an ordinary name", "a,b\tc,d\n1,2\t3,4\n", {std::nullopt, true}, ','},
+      {"a cut last record", "a;b;c\n1;2;3\n4;5", {std::nullopt, false}, ';'},
+      {"the same record whole", "a;b;c\n1;2;3\n4;5", {std::nullopt, true}, ','},
+  };
+  for (const Case& c : cases) EXPECT_EQ(guess_delimiter(c.text, c.hints), c.delimiter) << c.name;
+  EXPECT_EQ(named_delimiter("roll.TSV"), '\t');
+  EXPECT_EQ(named_delimiter("roll.tab"), '\t');
+  EXPECT_EQ(named_delimiter("roll.csv"), std::nullopt);
+}
+
+// A tab-separated file whose every value is quoted, as Python's csv module reads it with
+// delimiter "\t": three columns, the quotes gone and a doubled one kept once.
+TEST_F(CsvSource, AQuotedTabSeparatedFileIsReadAtItsTabs) {
+  const std::string bytes =
+      "\"id\"\t\"name\"\t\"city\"\r\n\"1\"\t\"ALAMANCE\"\t\"000009113186\"\r\n"
+      "\"2\"\t\"O\"\"Hara\"\t\"Burlington\"\r\n";
+  for (const char* name : {"roll.tsv", "roll.txt"}) {
+    auto source = settle_csv_source(write(name, bytes), {});
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->delimiter, '\t') << name;
+    auto p = preview_csv(*source, 5);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->fields.size(), 3u) << name;
+    EXPECT_EQ(p->fields[1].source_name, "name");
+    EXPECT_EQ(p->fields[1].samples, (std::vector<std::string>{"ALAMANCE", "O\"Hara"}));
+    EXPECT_EQ(p->fields[2].samples, (std::vector<std::string>{"000009113186", "Burlington"}));
+    EXPECT_EQ(p->rows, 2u);
+  }
 }
 
 // A file written in a region where "." stands between thousands and "," before the decimals: the
