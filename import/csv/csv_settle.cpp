@@ -5,6 +5,7 @@
 #include "core/value/text/utf8.hpp"
 #include "import/csv/csv_records.hpp"
 #include "import/csv/csv_source.hpp"
+#include "import/csv/number_marks.hpp"
 #include "import/source/file_bytes.hpp"
 #include "import/typed/cell_forms.hpp"
 #include "import/words/import_words.hpp"
@@ -111,7 +112,9 @@ bool guess_header(std::string_view text, char delimiter) {
   if (!records || records->empty()) return true;
   for (const auto& field : records->front().fields) {
     const std::string_view t = core::value::trim_white_space(field);
-    if (!t.empty() && is_number_form(t)) return false;
+    // A number written with marks between thousands or a decimal comma ("100,000.00") is as much
+    // a value as a plain one: a heading is never a number.
+    if (!t.empty() && (is_number_form(t) || plain_number_under(t, '.') || plain_number_under(t, ','))) return false;
   }
   return true;
 }

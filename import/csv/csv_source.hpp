@@ -49,7 +49,7 @@ struct DelimiterHints {
 char guess_delimiter(std::string_view text, const DelimiterHints& hints = {});
 // Tab for a .tsv or .tab name, "|" for .psv, none for any other.
 std::optional<char> named_delimiter(const std::filesystem::path& path);
-// False when a cell of the first record reads as a number.
+// False when a cell of the first record reads as a number, plain or written with marks.
 bool guess_header(std::string_view text, char delimiter);
 
 struct CsvRows {

@@ -111,8 +111,23 @@ TEST_F(CsvSource, NumbersWrittenWithRegionalMarksAreToldAtThePreview) {
        {{"import.dottedThousands", {{"column", "Menge"}, {"sample", "1.000"}, {"becomes", "1"}}},
         {"import.decimalCommaText", {{"column", "Betrag"}, {"sample", "0,5"}}}}},
       {"Item,Qty,Price\nPen,1000,0.5\nPad,12,2.125\nBox,3,1.000\n", {}},
-      {"Item,Qty\nPen,\"1,000\"\nPad,\"2,500\"\n", {}},
       {"Item;Weight\nPen;2.500\nPad;1.5\n", {}},
+      // Marks between thousands of every kind, with "," or "." before the decimals, are told with
+      // the number they show; "," before three digits stands between thousands, but after a 0.
+      {"Item,Qty\nPen,\"1,000\"\nPad,\"2,500\"\n",
+       {{"import.numberMarks", {{"column", "Qty"}, {"sample", "1,000"}, {"reads", "1000"}}}}},
+      {"Item,Amount\nPen,\"1,234.56\"\nPad,12.5\n",
+       {{"import.numberMarks", {{"column", "Amount"}, {"sample", "1,234.56"}, {"reads", "1234.56"}}}}},
+      {"Prezzo;Quota\n80000000,00;0,25\n1.199,99;0,5\n-1.234,567;1\n",
+       {{"import.numberMarks", {{"column", "Prezzo"}, {"sample", "1.199,99"}, {"reads", "1199.99"}}},
+        {"import.decimalCommaText", {{"column", "Quota"}, {"sample", "0,25"}}}}},
+      {"Nom;Montant\nA;1 234,50\nB;12,00\nC;1\u202f000,00\nD;2\u00a0000\n",
+       {{"import.numberMarks", {{"column", "Montant"}, {"sample", "1 234,50"}, {"reads", "1234.50"}}}}},
+      {"Name;Betrag\nA;1'234.50\nB;12\n",
+       {{"import.numberMarks", {{"column", "Betrag"}, {"sample", "1'234.50"}, {"reads", "1234.50"}}}}},
+      {"Item;Qty\nPen;0,250\nPad;1,000\n", {{"import.decimalCommaText", {{"column", "Qty"}, {"sample", "0,250"}}}}},
+      // Words, dates and codes with marks in them are no numbers.
+      {"Ort;Datum;Code\nRom;12.03.2024;1,2,3\nOslo;1.2.2024;555 1234\n", {}},
   };
   for (const Case& c : cases) {
     const SourcePreview p = preview(c.file);
@@ -120,6 +135,20 @@ TEST_F(CsvSource, NumbersWrittenWithRegionalMarksAreToldAtThePreview) {
     for (const Remark& r : p.remarks) said.push_back({r.said.key, {r.said.params.begin(), r.said.params.end()}});
     EXPECT_EQ(said, c.said) << c.file;
   }
+}
+
+// A first row of data whose number is written with marks is data: the columns are numbered and
+// the preview says so, and tells the marks.
+TEST_F(CsvSource, AFirstRowOfMarkedNumbersIsData) {
+  const SourcePreview p = preview("\"100,000.00\",Pens\n\"2,500.00\",Pads\n");
+  ASSERT_EQ(p.fields.size(), 2u);
+  EXPECT_EQ(p.fields[0].source_name, "Column 1");
+  EXPECT_EQ(p.fields[0].samples, (std::vector<std::string>{"100,000.00", "2,500.00"}));
+  EXPECT_NE(std::find_if(p.warnings.begin(), p.warnings.end(),
+                         [](const std::string& w) { return w.starts_with("The first row looks like data"); }),
+            p.warnings.end());
+  ASSERT_EQ(p.remarks.size(), 1u);
+  EXPECT_EQ(p.remarks[0].said.key, "import.numberMarks");
 }
 
 // UTF-32 with or without its mark and UTF-16 without one, laid out by hand from the code points
@@ -181,6 +210,9 @@ TEST_F(CsvSource, AQuotedHeadingOverTwoLinesKeepsTheColumns) {
 
 TEST_F(CsvSource, GuessesTheHeaderRow) {
   EXPECT_TRUE(guess_header("Name,Amount\n1,2\n", ','));
+  EXPECT_FALSE(guess_header("\"100,000.00\",Pens\n", ','));
+  EXPECT_FALSE(guess_header("Pens;-1.199,99\n", ';'));
+  EXPECT_TRUE(guess_header("Total 1,000s;Name\n", ';'));
   EXPECT_FALSE(guess_header("Pens,12\n", ','));
   EXPECT_FALSE(guess_header(" -1e5 ,x\n", ','));
   EXPECT_FALSE(guess_header("NaN,x\n", ','));
