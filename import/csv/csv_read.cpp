@@ -182,6 +182,7 @@ ImportResult<SourcePreview> preview_csv(const DelimitedSource& source, std::size
   preview.rows = (*shape)->rows;
   preview.encoding = source.encoding.name;
   preview.encoding_inferred = source.encoding_inferred;
+  if (source.encoding_other) preview.encoding_other = source.encoding_other->name;
   preview.warnings = warnings_of(source, (*shape)->short_rows, (*shape)->rows);
   for (std::size_t j = 0; j < width; ++j) {
     SourceColumn column;

@@ -127,17 +127,20 @@ ImportResult<DelimitedSource> settle_csv_source(const std::filesystem::path& pat
   const EncodingGuess guess = guess_encoding(*sample);
   source.encoding = guess.encoding;
   source.encoding_inferred = guess.inferred;
+  source.encoding_other = guess.other;
   std::string_view rest = *sample;
   // A byte-order mark says the encoding outright: it is used and reported, and nothing is guessed.
   if (auto mark = byte_order_mark(rest)) {
     source.encoding = mark->encoding;
     source.encoding_inferred = false;
+    source.encoding_other.reset();
     rest.remove_prefix(mark->length);
   } else if (auto wide = wide_encoding(rest)) {
     // Without a mark, UTF-32 and UTF-16 are told by the zero bytes between their letters, which
     // a guess of a byte-wide code page would keep as characters of their own.
     source.encoding = *wide;
     source.encoding_inferred = true;
+    source.encoding_other.reset();
   }
   const std::string text = decode_text(rest, source.encoding);
   const bool whole = sample->size() < sample_size;
@@ -152,6 +155,7 @@ ImportResult<DelimitedSource> settle_csv_source(const std::filesystem::path& pat
     if (!named) return std::unexpected(stopping(words::encoding_unknown(*options.encoding)));
     source.encoding = *named;
     source.encoding_inferred = false;
+    source.encoding_other.reset();
   }
   return source;
 }

@@ -24,6 +24,7 @@ struct DelimitedSource {
   TextEncoding encoding;
   bool has_header = true;
   bool encoding_inferred = false;
+  std::optional<TextEncoding> encoding_other;  // the next likeliest, when the encoding is guessed
   char delimiter = ',';
   // The file read and split once for the preview of the command that opened it, which guesses the
   // columns' types from every row.

@@ -151,6 +151,54 @@ TEST_F(CsvSource, AFirstRowOfMarkedNumbersIsData) {
   EXPECT_EQ(p.remarks[0].said.key, "import.numberMarks");
 }
 
+// Files in byte-wide code pages of the Latin alphabets, written with Python's codecs, read in the
+// page whose letters their language writes, with the next likeliest offered; the letters are the
+// ones Python decodes from those bytes in that page.
+TEST_F(CsvSource, AByteWideFileIsReadInThePageItsLanguageWrites) {
+  struct Case {
+    const char* language;
+    std::string bytes;
+    std::string encoding;
+    std::string second_name;  // the second column's name, as read
+  };
+  // Italian the guesser alone takes for ISO-8859-13, and for ISO-8859-3.
+  std::string units = "Provincia;Unit\xe0 locale;Attivit\xe0\n";
+  for (int i = 0; i < 30; ++i) units += "Roma;Unit\xe0 " + std::to_string(i) + ";Attivit\xe0 commerciale\n";
+  const Case cases[] = {
+      {"Italian in cp1252, many a unit", units, "windows-1252", "Unit\u00e0 locale"},
+      {"Italian in cp1252, a few lines", "Unit\xe0;Qt\xe0\nUnit\xe0;1\nUnit\xe0;2\n", "windows-1252", "Qt\u00e0"},
+      {"Italian in cp1252",
+       "Comune;Unit\xe0;Attivit\xe0;Citt\xe0\nMilano;1;Caff\xe8;S\xec\nTorino;2;Universit\xe0;Pi\xf9\n"
+       "Napoli;3;Perch\xe9;Cos\xec\n",
+       "windows-1252", "Unit\u00e0"},
+      {"Czech in cp1250",
+       "Jm\xe9no;M\xecsto\nP\xf8\xedli\x9a;\x9elu\x9dou\xe8k\xfd\nk\xf9\xf2;\xfap\xecl \xef\xe1"
+       "belsk\xe9 \xf3"
+       "dy\n",
+       "windows-1250", "M\u011bsto"},
+      {"Polish in ISO-8859-2",
+       "Imi\xea;Miasto\nZa\xbf\xf3\xb3\xe6;g\xea\xb6l\xb1 ja\xbc\xf1\n\xa3\xf3"
+       "d\xbc;Krak\xf3w\n",
+       "ISO-8859-2", "Miasto"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    const SourcePreview p = preview(c.bytes);
+    EXPECT_EQ(p.encoding, c.encoding);
+    EXPECT_TRUE(p.encoding_inferred);
+    ASSERT_GE(p.fields.size(), 2u);
+    EXPECT_EQ(p.fields[1].source_name, c.second_name);
+    ASSERT_TRUE(p.encoding_other);
+    EXPECT_NE(*p.encoding_other, c.encoding);
+  }
+  // Nothing is offered for UTF-8, for a file a mark names, or for an encoding chosen.
+  EXPECT_FALSE(preview("Name;Stadt\nK\xC3\xB6ln;1\n").encoding_other);
+  EXPECT_FALSE(preview("\xEF\xBB\xBFName;Stadt\nK\xC3\xB6ln;1\n").encoding_other);
+  ReadOptions chosen;
+  chosen.encoding = "windows-1252";
+  EXPECT_FALSE(preview("Name;Stadt\nK\xF6ln;1\n", chosen).encoding_other);
+}
+
 // UTF-32 with or without its mark and UTF-16 without one, laid out by hand from the code points
 // as the Unicode standard lays them: the letters come through, not NULs between them.
 TEST_F(CsvSource, WideEncodingsAreToldByTheirBytes) {

@@ -68,6 +68,8 @@ export interface SourcePreview {
   remarks: Remark[];
   /** An encoding the file's bytes point to when it names none and the one guessed may be wrong. */
   encoding_suggested?: string | null;
+  /** The next likeliest encoding of a guessed one, which reads the file otherwise. */
+  encoding_other?: string | null;
 }
 
 export interface ImportPreview {
