@@ -369,21 +369,13 @@ TEST(MailFileReader, AFromWithSeveralAddressesKeepsThemAll) {
       // over a comma whole.
       {"Muller, Hans [IT] <h@example.com>, Eve <eve@example.com>",
        {{"Muller, Hans [IT]", "h@example.com"}, {"Eve", "eve@example.com"}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.from);
-    auto got = read_text("From: " + std::string(c.from) + "\r\nSubject: hello\r\n\r\nbody\r\n");
-    ASSERT_TRUE(got) << got.error().text();
-    EXPECT_EQ(got->from, c.want);
-  }
-  // A From header repeated is one header and a stray line, not more senders: Python's email takes
-  // the first header's addresses.
-  const Case repeated[] = {
+      // A From header repeated is one header and a stray line, not more senders: Python's email
+      // takes the first header's addresses.
       {"Ann <ann@example.com>\r\nFrom: Should be Ignored <x@example.com>", {{"Ann", "ann@example.com"}}},
       {"a@example.com, b@example.com\r\nSubject: s\r\nFrom: c@example.com",
        {{"", "a@example.com"}, {"", "b@example.com"}}},
   };
-  for (const Case& c : repeated) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.from);
     auto got = read_text("From: " + std::string(c.from) + "\r\nSubject: hello\r\n\r\nbody\r\n");
     ASSERT_TRUE(got) << got.error().text();
