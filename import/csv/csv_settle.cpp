@@ -150,6 +150,7 @@ ImportResult<DelimitedSource> settle_csv_source(const std::filesystem::path& pat
     if (auto chosen = chosen_delimiter(*options.delimiter)) source.delimiter = *chosen;
   }
   if (options.has_header) source.has_header = *options.has_header;
+  if (options.decimal_mark == "," || options.decimal_mark == ".") source.decimal_mark = options.decimal_mark->front();
   if (options.encoding) {
     auto named = encoding_for_label(*options.encoding);
     if (!named) return std::unexpected(stopping(words::encoding_unknown(*options.encoding)));

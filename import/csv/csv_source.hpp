@@ -26,6 +26,9 @@ struct DelimitedSource {
   bool encoding_inferred = false;
   std::optional<TextEncoding> encoding_other;  // the next likeliest, when the encoding is guessed
   char delimiter = ',';
+  // The mark before the decimals a person chose: each number written with it, and with marks
+  // between thousands, is read as the plain number it shows.
+  std::optional<char> decimal_mark;
   // The file read and split once for the preview of the command that opened it, which guesses the
   // columns' types from every row.
   mutable std::shared_ptr<const CsvRows> read;

@@ -108,24 +108,28 @@ TEST_F(CsvSource, NumbersWrittenWithRegionalMarksAreToldAtThePreview) {
   };
   const std::vector<Case> cases{
       {"Artikel;Menge;Betrag\nStift;1.000;0,5\nHeft;12.500;12,75\nMappe;3;1\n",
-       {{"import.dottedThousands", {{"column", "Menge"}, {"sample", "1.000"}, {"becomes", "1"}}},
-        {"import.decimalCommaText", {{"column", "Betrag"}, {"sample", "0,5"}}}}},
+       {{"import.dottedThousands", {{"column", "Menge"}, {"sample", "1.000"}, {"becomes", "1"}, {"decimal", ","}}},
+        {"import.decimalCommaText", {{"column", "Betrag"}, {"sample", "0,5"}, {"decimal", ","}}}}},
       {"Item,Qty,Price\nPen,1000,0.5\nPad,12,2.125\nBox,3,1.000\n", {}},
       {"Item;Weight\nPen;2.500\nPad;1.5\n", {}},
       // Marks between thousands of every kind, with "," or "." before the decimals, are told with
       // the number they show; "," before three digits stands between thousands, but after a 0.
       {"Item,Qty\nPen,\"1,000\"\nPad,\"2,500\"\n",
-       {{"import.numberMarks", {{"column", "Qty"}, {"sample", "1,000"}, {"reads", "1000"}}}}},
+       {{"import.numberMarks", {{"column", "Qty"}, {"sample", "1,000"}, {"reads", "1000"}, {"decimal", "."}}}}},
       {"Item,Amount\nPen,\"1,234.56\"\nPad,12.5\n",
-       {{"import.numberMarks", {{"column", "Amount"}, {"sample", "1,234.56"}, {"reads", "1234.56"}}}}},
+       {{"import.numberMarks",
+         {{"column", "Amount"}, {"sample", "1,234.56"}, {"reads", "1234.56"}, {"decimal", "."}}}}},
       {"Prezzo;Quota\n80000000,00;0,25\n1.199,99;0,5\n-1.234,567;1\n",
-       {{"import.numberMarks", {{"column", "Prezzo"}, {"sample", "1.199,99"}, {"reads", "1199.99"}}},
-        {"import.decimalCommaText", {{"column", "Quota"}, {"sample", "0,25"}}}}},
+       {{"import.numberMarks", {{"column", "Prezzo"}, {"sample", "1.199,99"}, {"reads", "1199.99"}, {"decimal", ","}}},
+        {"import.decimalCommaText", {{"column", "Quota"}, {"sample", "0,25"}, {"decimal", ","}}}}},
       {"Nom;Montant\nA;1 234,50\nB;12,00\nC;1\u202f000,00\nD;2\u00a0000\n",
-       {{"import.numberMarks", {{"column", "Montant"}, {"sample", "1 234,50"}, {"reads", "1234.50"}}}}},
+       {{"import.numberMarks",
+         {{"column", "Montant"}, {"sample", "1 234,50"}, {"reads", "1234.50"}, {"decimal", ","}}}}},
       {"Name;Betrag\nA;1'234.50\nB;12\n",
-       {{"import.numberMarks", {{"column", "Betrag"}, {"sample", "1'234.50"}, {"reads", "1234.50"}}}}},
-      {"Item;Qty\nPen;0,250\nPad;1,000\n", {{"import.decimalCommaText", {{"column", "Qty"}, {"sample", "0,250"}}}}},
+       {{"import.numberMarks",
+         {{"column", "Betrag"}, {"sample", "1'234.50"}, {"reads", "1234.50"}, {"decimal", "."}}}}},
+      {"Item;Qty\nPen;0,250\nPad;1,000\n",
+       {{"import.decimalCommaText", {{"column", "Qty"}, {"sample", "0,250"}, {"decimal", ","}}}}},
       // Words, dates and codes with marks in them are no numbers.
       {"Ort;Datum;Code\nRom;12.03.2024;1,2,3\nOslo;1.2.2024;555 1234\n", {}},
   };
@@ -135,6 +139,42 @@ TEST_F(CsvSource, NumbersWrittenWithRegionalMarksAreToldAtThePreview) {
     for (const Remark& r : p.remarks) said.push_back({r.said.key, {r.said.params.begin(), r.said.params.end()}});
     EXPECT_EQ(said, c.said) << c.file;
   }
+}
+
+// The mark a person chooses reads the file's numbers as the remark showed them: "," before the
+// decimals takes the "." and spaces between thousands off, "." the ","; cells that are no number so
+// written (words, dates, English decimals under ",") stay as they are.
+TEST_F(CsvSource, NumbersAreReadWithTheDecimalMarkChosen) {
+  struct Case {
+    std::string file;
+    std::string mark;
+    std::vector<std::string> amounts;  // the second column's samples, as read
+  };
+  const Case cases[] = {
+      {"Prezzo;Importo\nA;1.199,99\nB;80000000,00\nC;-1.234,567\nD;1 000,5\n",
+       ",",
+       {"1199.99", "80000000.00", "-1234.567", "1000.5"}},
+      {"Item,Amount\nPen,\"1,234.56\"\nPad,\"1,000\"\nBox,12.5\n", ".", {"1234.56", "1000", "12.5"}},
+      {"Ort;Datum\nRom;12.03.2024\nOslo;1.5\n", ",", {"12.03.2024", "1.5"}},
+  };
+  for (const Case& c : cases) {
+    ReadOptions options;
+    options.decimal_mark = c.mark;
+    const SourcePreview p = preview(c.file, options);
+    ASSERT_EQ(p.fields.size(), 2u) << c.file;
+    EXPECT_EQ(p.fields[1].samples, c.amounts) << c.file;
+    EXPECT_EQ(p.remarks, std::vector<Remark>{}) << c.file;
+  }
+  ReadOptions comma;
+  comma.decimal_mark = ",";
+  const DelimitedSource source = settle("Name;Betrag\nA;1.199,99\nB;0,5\n", comma);
+  const SourcePreview p = preview("Name;Betrag\nA;1.199,99\nB;0,5\n", comma);
+  EXPECT_EQ(p.fields[1].field_type, core::value::FieldType(core::value::field_type::Decimal{2, {}}));
+  auto values = read_csv_values(source, {core::value::field_type::Text{}, p.fields[1].field_type});
+  ASSERT_TRUE(values);
+  ASSERT_EQ(values->rows.size(), 2u);
+  EXPECT_EQ(values->rows[0][1], core::value::Value::decimal("1199.99"));
+  EXPECT_EQ(values->rows[1][1], core::value::Value::decimal("0.50"));
 }
 
 // A first row of data whose number is written with marks is data: the columns are numbered and
@@ -454,7 +494,7 @@ TEST_F(CsvSource, AFileLongerThanAReadComesThroughWhole) {
   const Case cases[] = {
       {"UTF-8", utf8_of(latin), {}},
       {"UTF-16LE with its mark", utf16, {}},
-      {"windows-1252", latin, ReadOptions{std::nullopt, std::nullopt, "windows-1252", std::nullopt}},
+      {"windows-1252", latin, ReadOptions{std::nullopt, std::nullopt, "windows-1252", std::nullopt, std::nullopt}},
   };
   const std::vector<core::value::FieldType> texts(3, core::value::field_type::Text{});
   for (const auto& c : cases) {
@@ -499,7 +539,7 @@ TEST_F(CsvSource, AnEndlessOrTooWideLineIsRefusedInWords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const DelimitedSource source = settle(c.bytes, ReadOptions{";", true, std::nullopt, std::nullopt});
+    const DelimitedSource source = settle(c.bytes, ReadOptions{";", true, std::nullopt, std::nullopt, std::nullopt});
     auto preview = preview_csv(source, 5);
     ASSERT_FALSE(preview);
     EXPECT_NE(import_error_text(preview.error()).find(c.words), std::string::npos)
@@ -510,8 +550,8 @@ TEST_F(CsvSource, AnEndlessOrTooWideLineIsRefusedInWords) {
     EXPECT_EQ(said->params.at("most"), c.words.starts_with("runs") ? "64" : "16384");
   }
   // Reading the rows meets the same limit.
-  auto rows =
-      read_csv_rows(settle(head + std::string(1'000'000, ';'), ReadOptions{";", true, std::nullopt, std::nullopt}));
+  auto rows = read_csv_rows(
+      settle(head + std::string(1'000'000, ';'), ReadOptions{";", true, std::nullopt, std::nullopt, std::nullopt}));
   ASSERT_FALSE(rows);
   EXPECT_EQ(import_error_text(rows.error()),
             "'data.csv' could not be read: line 3 holds more than 16384 values, more than a table could take. Check "

@@ -106,6 +106,7 @@ struct Marked {
   std::string sample;
   std::string reads;
   bool groups = false;  // marks between thousands, not only a decimal comma
+  char decimal = '.';   // the mark before the decimals they are read by
 };
 std::optional<Marked> marked_numbers(const std::vector<std::string_view>& cells) {
   bool fits_comma = true, fits_point = true, zero_comma = false, any = false;
@@ -124,7 +125,7 @@ std::optional<Marked> marked_numbers(const std::vector<std::string_view>& cells)
     std::string reads = *plain_number_under(cell, decimal);
     // A cell whose digits, sign and decimal mark alone make it up has no marks between thousands.
     const bool groups = (cell.starts_with('+') ? cell.size() - 1 : cell.size()) != reads.size();
-    if (!out || (groups && !out->groups)) out = Marked{std::string(cell), std::move(reads), groups};
+    if (!out || (groups && !out->groups)) out = Marked{std::string(cell), std::move(reads), groups, decimal};
     if (out->groups) break;
   }
   return out;
@@ -179,24 +180,28 @@ std::optional<Remark> number_marks_remark(std::string_view column, const std::ve
                               "decimals, so these will not come in as numbers. Write them as {} is written in the "
                               "file to bring them in as numbers.",
                               name, marked->sample, marked->reads, marked->reads),
-                  core::value::said("import.numberMarks",
-                                    {{"column", name}, {"sample", marked->sample}, {"reads", marked->reads}})};
+                  core::value::said("import.numberMarks", {{"column", name},
+                                                           {"sample", marked->sample},
+                                                           {"reads", marked->reads},
+                                                           {"decimal", std::string(1, marked->decimal)}})};
   }
   if (comma) {
     const std::string sample(*comma);
     if (as_text(type)) {
-      return Remark{fmt::format("The numbers in '{}' look written with \",\" before the decimals ({}); an import reads "
-                                "\".\" there, so they will come in as text, not as numbers. Write them with \".\" in "
-                                "the file to bring them in as numbers.",
-                                name, sample),
-                    core::value::said("import.decimalCommaText", {{"column", name}, {"sample", sample}})};
+      return Remark{
+          fmt::format("The numbers in '{}' look written with \",\" before the decimals ({}); an import reads "
+                      "\".\" there, so they will come in as text, not as numbers. Write them with \".\" in "
+                      "the file to bring them in as numbers.",
+                      name, sample),
+          core::value::said("import.decimalCommaText", {{"column", name}, {"sample", sample}, {"decimal", ","}})};
     }
     if (!number_of(sample, type)) {
-      return Remark{fmt::format("The numbers in '{}' look written with \",\" before the decimals ({}); an import reads "
-                                "\".\" there, so such values will be left empty. Write them with \".\" in the file "
-                                "to bring them in.",
-                                name, sample),
-                    core::value::said("import.decimalCommaEmpty", {{"column", name}, {"sample", sample}})};
+      return Remark{
+          fmt::format("The numbers in '{}' look written with \",\" before the decimals ({}); an import reads "
+                      "\".\" there, so such values will be left empty. Write them with \".\" in the file "
+                      "to bring them in.",
+                      name, sample),
+          core::value::said("import.decimalCommaEmpty", {{"column", name}, {"sample", sample}, {"decimal", ","}})};
     }
   }
   // A "." that always stands before three digits, and never elsewhere, reads as a mark between
@@ -204,12 +209,12 @@ std::optional<Remark> number_marks_remark(std::string_view column, const std::ve
   if (dotted && !other_points) {
     const std::string sample(*dotted);
     if (const auto number = number_of(sample, type)) {
-      return Remark{
-          fmt::format("The numbers in '{}' look written with \".\" between thousands ({}); an import reads "
-                      "\".\" as the decimal point, so {} will become {}. Write them without the marks in "
-                      "the file if they are thousands.",
-                      name, sample, sample, *number),
-          core::value::said("import.dottedThousands", {{"column", name}, {"sample", sample}, {"becomes", *number}})};
+      return Remark{fmt::format("The numbers in '{}' look written with \".\" between thousands ({}); an import reads "
+                                "\".\" as the decimal point, so {} will become {}. Write them without the marks in "
+                                "the file if they are thousands.",
+                                name, sample, sample, *number),
+                    core::value::said("import.dottedThousands",
+                                      {{"column", name}, {"sample", sample}, {"becomes", *number}, {"decimal", ","}})};
     }
   }
   return std::nullopt;

@@ -282,10 +282,10 @@ TEST(WrittenWorkbooks, AnXlsWhoseFirstSheetHoldsNothingOffersTheNext) {
 }
 
 TEST(SharedWorkbooks, AChosenSheetMustExistAndHoldRows) {
-  auto hidden = opened_sheet(open(shared("any_sheets.xlsx"), {{}, {}, {}, "Hidden"}));
+  auto hidden = opened_sheet(open(shared("any_sheets.xlsx"), {{}, {}, {}, "Hidden", {}}));
   ASSERT_FALSE(hidden);
   EXPECT_EQ(import_error_text(hidden.error()), "The sheet 'Hidden' has no rows.");
-  auto unknown = opened_sheet(open(shared("any_sheets.xlsx"), {{}, {}, {}, "Chart"}));
+  auto unknown = opened_sheet(open(shared("any_sheets.xlsx"), {{}, {}, {}, "Chart", {}}));
   ASSERT_FALSE(unknown);
   EXPECT_EQ(import_error_text(unknown.error()),
             "There is no sheet called 'Chart' in this workbook; its sheets are 'Visible', 'Hidden' and 'VeryHidden'.");

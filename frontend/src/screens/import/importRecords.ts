@@ -9,6 +9,8 @@ export interface ReadOptions {
   has_header?: boolean | null;
   encoding?: string | null;
   part?: string | null;
+  /** "," or ".": the mark before the decimals the file's numbers are read with, without their marks between thousands. */
+  decimal_mark?: string | null;
 }
 
 export interface Remark {
