@@ -185,24 +185,16 @@ std::optional<Remark> number_marks_remark(std::string_view column, const std::ve
                                                            {"reads", marked->reads},
                                                            {"decimal", std::string(1, marked->decimal)}})};
   }
-  if (comma) {
+  if (comma && (as_text(type) || !number_of(*comma, type))) {
     const std::string sample(*comma);
-    if (as_text(type)) {
-      return Remark{
-          fmt::format("The numbers in '{}' look written with \",\" before the decimals ({}); an import reads "
-                      "\".\" there, so they will come in as text, not as numbers. Write them with \".\" in "
-                      "the file to bring them in as numbers.",
-                      name, sample),
-          core::value::said("import.decimalCommaText", {{"column", name}, {"sample", sample}, {"decimal", ","}})};
-    }
-    if (!number_of(sample, type)) {
-      return Remark{
-          fmt::format("The numbers in '{}' look written with \",\" before the decimals ({}); an import reads "
-                      "\".\" there, so such values will be left empty. Write them with \".\" in the file "
-                      "to bring them in.",
-                      name, sample),
-          core::value::said("import.decimalCommaEmpty", {{"column", name}, {"sample", sample}, {"decimal", ","}})};
-    }
+    const bool text = as_text(type);
+    return Remark{
+        fmt::format("The numbers in '{}' look written with \",\" before the decimals ({}); an import reads "
+                    "\".\" there, so {}. Write them with \".\" in the file to bring them in{}.",
+                    name, sample, text ? "they will come in as text, not as numbers" : "such values will be left empty",
+                    text ? " as numbers" : ""),
+        core::value::said(text ? "import.decimalCommaText" : "import.decimalCommaEmpty",
+                          {{"column", name}, {"sample", sample}, {"decimal", ","}})};
   }
   // A "." that always stands before three digits, and never elsewhere, reads as a mark between
   // thousands; the import reads it as the decimal point, so "1.000" becomes 1.
