@@ -23,8 +23,15 @@ ImportResult<CsvRecordStream> open_records(const DelimitedSource& source) {
   return CsvRecordStream::open(source.path, source.encoding, source.delimiter);
 }
 
+// A number written with the chosen mark before its decimals as the plain number it shows; any
+// other cell as it is.
+void read_marks(std::string& cell, std::optional<char> decimal_mark) {
+  if (!decimal_mark) return;
+  if (auto plain = plain_number_under(core::value::trim_white_space(cell), *decimal_mark)) cell = std::move(*plain);
+}
+
 // The record's values are taken, not copied: the record is read into afresh at the next step.
-std::vector<std::string> trimmed_cells(CsvRecord& record, std::size_t width) {
+std::vector<std::string> trimmed_cells(CsvRecord& record, std::size_t width, std::optional<char> decimal_mark = {}) {
   std::vector<std::string> cells;
   cells.reserve(width);
   for (auto& f : record.fields) {
@@ -34,6 +41,7 @@ std::vector<std::string> trimmed_cells(CsvRecord& record, std::size_t width) {
     } else {
       cells.emplace_back(kept);
     }
+    read_marks(cells.back(), decimal_mark);
   }
   cells.resize(width);
   return cells;
@@ -111,7 +119,7 @@ ImportResult<CsvRows> read_rows_of(const DelimitedSource& source) {
   out.short_rows = (*shape)->short_rows;
   out.rows.reserve((*shape)->rows);
   auto walked = each_data_record(source, [&](CsvRecord& record) -> ImportResult<void> {
-    out.rows.push_back(trimmed_cells(record, width));
+    out.rows.push_back(trimmed_cells(record, width, source.decimal_mark));
     out.lines.push_back(record.line);
     return {};
   });
@@ -171,7 +179,7 @@ ImportResult<SourcePreview> preview_csv(const DelimitedSource& source, std::size
   TextRows first_rows;
   std::vector<ColumnSpan> spans(width);
   auto walked = each_data_record(source, [&](CsvRecord& record) -> ImportResult<void> {
-    std::vector<std::string> cells = trimmed_cells(record, width);
+    std::vector<std::string> cells = trimmed_cells(record, width, source.decimal_mark);
     for (std::size_t j = 0; j < width; ++j) spans[j].add(cells[j]);
     if (first_rows.size() < std::max(guess_rows, samples)) first_rows.push_back(std::move(cells));
     return {};
@@ -182,6 +190,7 @@ ImportResult<SourcePreview> preview_csv(const DelimitedSource& source, std::size
   preview.rows = (*shape)->rows;
   preview.encoding = source.encoding.name;
   preview.encoding_inferred = source.encoding_inferred;
+  if (source.encoding_other) preview.encoding_other = source.encoding_other->name;
   preview.warnings = warnings_of(source, (*shape)->short_rows, (*shape)->rows);
   for (std::size_t j = 0; j < width; ++j) {
     SourceColumn column;
@@ -220,6 +229,7 @@ ImportResult<RowsStreamed> stream_csv_values(const DelimitedSource& source,
     values.reserve(types.size());
     for (std::size_t j = 0; j < types.size(); ++j) {
       const bool held = j < record.fields.size() && !core::value::trim_white_space(record.fields[j]).empty();
+      if (held) read_marks(record.fields[j], source.decimal_mark);
       // The value is taken from the record, which is read into afresh at the next step.
       auto value = held ? text_cell_value(std::move(record.fields[j]), types[j]) : std::nullopt;
       if (!value && held) out.emptied(j);

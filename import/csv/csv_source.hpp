@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,11 @@ struct DelimitedSource {
   TextEncoding encoding;
   bool has_header = true;
   bool encoding_inferred = false;
+  std::optional<TextEncoding> encoding_other;  // the next likeliest, when the encoding is guessed
   char delimiter = ',';
+  // The mark before the decimals a person chose: each number written with it, and with marks
+  // between thousands, is read as the plain number it shows.
+  std::optional<char> decimal_mark;
   // The file read and split once for the preview of the command that opened it, which guesses the
   // columns' types from every row.
   mutable std::shared_ptr<const CsvRows> read;
@@ -35,10 +40,20 @@ struct DelimitedSource {
 // Reads the file's first 64 KiB and settles how it is read; the options override the guesses.
 ImportResult<DelimitedSource> settle_csv_source(const std::filesystem::path& path, const ReadOptions& options);
 
+// What the guess of a delimiter knows beside the sample: the delimiter the file's name gives (tab
+// for .tsv), and whether the sample is the whole file, so that its last record is not cut short.
+struct DelimiterHints {
+  std::optional<char> named;
+  bool whole = true;
+};
 // The delimiter of a sample: among , ; tab | the one found the same number of times on each of the
-// first ten non-blank lines, the most often; "," when none is.
-char guess_delimiter(std::string_view text);
-// False when a cell of the first record reads as a number.
+// first ten non-blank records (outside quoted values, each quoted value counting as held), the most
+// often; the name's one when it is found so, or when nothing is and the first record holds it; ","
+// otherwise.
+char guess_delimiter(std::string_view text, const DelimiterHints& hints = {});
+// Tab for a .tsv or .tab name, "|" for .psv, none for any other.
+std::optional<char> named_delimiter(const std::filesystem::path& path);
+// False when a cell of the first record reads as a number, plain or written with marks.
 bool guess_header(std::string_view text, char delimiter);
 
 struct CsvRows {

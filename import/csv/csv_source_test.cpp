@@ -46,8 +46,56 @@ TEST_F(CsvSource, GuessesTheDelimiter) {
       // value's; a quote within a value opens nothing.
       {"\"Name\";\"Amount\nin EUR\";\"Town\"\nAnn;3;Oslo\nBob;4;\"Rome; Italy\"\n", ';'},
       {"Size,Note\n5\" pipe;x,y\n", ','},
+      // Records of quoted values alone hold their tabs as any others do.
+      {"\"id\"\t\"name\"\t\"city\"\n\"1\"\t\"Ann\"\t\"Oslo\"\n", '\t'},
+      {"\"id\"\t\"name\"\n1\t\"\"\n2\t\"B\"\"x\"\n", '\t'},
+      {"\"a\";\"b\"\n\"1\";\"2\"\n", ';'},
   };
   for (const auto& [text, delimiter] : cases) EXPECT_EQ(guess_delimiter(text), delimiter) << text;
+}
+
+// The file's name and the sample's end weigh in: a .tsv's tabs hold wherever its records bear them
+// out or nothing else is borne out, and a last record cut by the sample's end counts for nothing.
+TEST_F(CsvSource, TheNameAndTheSamplesEndWeighInTheDelimiter) {
+  struct Case {
+    const char* name;
+    std::string text;
+    DelimiterHints hints;
+    char delimiter;
+  };
+  const Case cases[] = {
+      {"tabs borne out beside commas", "a,b\tc,d\n1,2\t3,4\n", {'\t', true}, '\t'},
+      {"tabs in ragged records", "a\tb\tc\n1\t2\n", {'\t', true}, '\t'},
+      {"no tab at all", "a,b\n1,2\n", {'\t', true}, ','},
+      {"semicolons borne out, a .tsv of none", "a;b\n1;2\n", {'\t', true}, ';'},
+      {"an ordinary name", "a,b\tc,d\n1,2\t3,4\n", {std::nullopt, true}, ','},
+      {"a cut last record", "a;b;c\n1;2;3\n4;5", {std::nullopt, false}, ';'},
+      {"the same record whole", "a;b;c\n1;2;3\n4;5", {std::nullopt, true}, ','},
+  };
+  for (const Case& c : cases) EXPECT_EQ(guess_delimiter(c.text, c.hints), c.delimiter) << c.name;
+  EXPECT_EQ(named_delimiter("roll.TSV"), '\t');
+  EXPECT_EQ(named_delimiter("roll.tab"), '\t');
+  EXPECT_EQ(named_delimiter("roll.csv"), std::nullopt);
+}
+
+// A tab-separated file whose every value is quoted, as Python's csv module reads it with
+// delimiter "\t": three columns, the quotes gone and a doubled one kept once.
+TEST_F(CsvSource, AQuotedTabSeparatedFileIsReadAtItsTabs) {
+  const std::string bytes =
+      "\"id\"\t\"name\"\t\"city\"\r\n\"1\"\t\"ALAMANCE\"\t\"000009113186\"\r\n"
+      "\"2\"\t\"O\"\"Hara\"\t\"Burlington\"\r\n";
+  for (const char* name : {"roll.tsv", "roll.txt"}) {
+    auto source = settle_csv_source(write(name, bytes), {});
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->delimiter, '\t') << name;
+    auto p = preview_csv(*source, 5);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->fields.size(), 3u) << name;
+    EXPECT_EQ(p->fields[1].source_name, "name");
+    EXPECT_EQ(p->fields[1].samples, (std::vector<std::string>{"ALAMANCE", "O\"Hara"}));
+    EXPECT_EQ(p->fields[2].samples, (std::vector<std::string>{"000009113186", "Burlington"}));
+    EXPECT_EQ(p->rows, 2u);
+  }
 }
 
 // A file written in a region where "." stands between thousands and "," before the decimals: the
@@ -60,11 +108,30 @@ TEST_F(CsvSource, NumbersWrittenWithRegionalMarksAreToldAtThePreview) {
   };
   const std::vector<Case> cases{
       {"Artikel;Menge;Betrag\nStift;1.000;0,5\nHeft;12.500;12,75\nMappe;3;1\n",
-       {{"import.dottedThousands", {{"column", "Menge"}, {"sample", "1.000"}, {"becomes", "1"}}},
-        {"import.decimalCommaText", {{"column", "Betrag"}, {"sample", "0,5"}}}}},
+       {{"import.dottedThousands", {{"column", "Menge"}, {"sample", "1.000"}, {"becomes", "1"}, {"decimal", ","}}},
+        {"import.decimalCommaText", {{"column", "Betrag"}, {"sample", "0,5"}, {"decimal", ","}}}}},
       {"Item,Qty,Price\nPen,1000,0.5\nPad,12,2.125\nBox,3,1.000\n", {}},
-      {"Item,Qty\nPen,\"1,000\"\nPad,\"2,500\"\n", {}},
       {"Item;Weight\nPen;2.500\nPad;1.5\n", {}},
+      // Marks between thousands of every kind, with "," or "." before the decimals, are told with
+      // the number they show; "," before three digits stands between thousands, but after a 0.
+      {"Item,Qty\nPen,\"1,000\"\nPad,\"2,500\"\n",
+       {{"import.numberMarks", {{"column", "Qty"}, {"sample", "1,000"}, {"reads", "1000"}, {"decimal", "."}}}}},
+      {"Item,Amount\nPen,\"1,234.56\"\nPad,12.5\n",
+       {{"import.numberMarks",
+         {{"column", "Amount"}, {"sample", "1,234.56"}, {"reads", "1234.56"}, {"decimal", "."}}}}},
+      {"Prezzo;Quota\n80000000,00;0,25\n1.199,99;0,5\n-1.234,567;1\n",
+       {{"import.numberMarks", {{"column", "Prezzo"}, {"sample", "1.199,99"}, {"reads", "1199.99"}, {"decimal", ","}}},
+        {"import.decimalCommaText", {{"column", "Quota"}, {"sample", "0,25"}, {"decimal", ","}}}}},
+      {"Nom;Montant\nA;1 234,50\nB;12,00\nC;1\u202f000,00\nD;2\u00a0000\n",
+       {{"import.numberMarks",
+         {{"column", "Montant"}, {"sample", "1 234,50"}, {"reads", "1234.50"}, {"decimal", ","}}}}},
+      {"Name;Betrag\nA;1'234.50\nB;12\n",
+       {{"import.numberMarks",
+         {{"column", "Betrag"}, {"sample", "1'234.50"}, {"reads", "1234.50"}, {"decimal", "."}}}}},
+      {"Item;Qty\nPen;0,250\nPad;1,000\n",
+       {{"import.decimalCommaText", {{"column", "Qty"}, {"sample", "0,250"}, {"decimal", ","}}}}},
+      // Words, dates and codes with marks in them are no numbers.
+      {"Ort;Datum;Code\nRom;12.03.2024;1,2,3\nOslo;1.2.2024;555 1234\n", {}},
   };
   for (const Case& c : cases) {
     const SourcePreview p = preview(c.file);
@@ -72,6 +139,104 @@ TEST_F(CsvSource, NumbersWrittenWithRegionalMarksAreToldAtThePreview) {
     for (const Remark& r : p.remarks) said.push_back({r.said.key, {r.said.params.begin(), r.said.params.end()}});
     EXPECT_EQ(said, c.said) << c.file;
   }
+}
+
+// The mark a person chooses reads the file's numbers as the remark showed them: "," before the
+// decimals takes the "." and spaces between thousands off, "." the ","; cells that are no number so
+// written (words, dates, English decimals under ",") stay as they are.
+TEST_F(CsvSource, NumbersAreReadWithTheDecimalMarkChosen) {
+  struct Case {
+    std::string file;
+    std::string mark;
+    std::vector<std::string> amounts;  // the second column's samples, as read
+  };
+  const Case cases[] = {
+      {"Prezzo;Importo\nA;1.199,99\nB;80000000,00\nC;-1.234,567\nD;1 000,5\n",
+       ",",
+       {"1199.99", "80000000.00", "-1234.567", "1000.5"}},
+      {"Item,Amount\nPen,\"1,234.56\"\nPad,\"1,000\"\nBox,12.5\n", ".", {"1234.56", "1000", "12.5"}},
+      {"Ort;Datum\nRom;12.03.2024\nOslo;1.5\n", ",", {"12.03.2024", "1.5"}},
+  };
+  for (const Case& c : cases) {
+    ReadOptions options;
+    options.decimal_mark = c.mark;
+    const SourcePreview p = preview(c.file, options);
+    ASSERT_EQ(p.fields.size(), 2u) << c.file;
+    EXPECT_EQ(p.fields[1].samples, c.amounts) << c.file;
+    EXPECT_EQ(p.remarks, std::vector<Remark>{}) << c.file;
+  }
+  ReadOptions comma;
+  comma.decimal_mark = ",";
+  const DelimitedSource source = settle("Name;Betrag\nA;1.199,99\nB;0,5\n", comma);
+  const SourcePreview p = preview("Name;Betrag\nA;1.199,99\nB;0,5\n", comma);
+  EXPECT_EQ(p.fields[1].field_type, core::value::FieldType(core::value::field_type::Decimal{2, {}}));
+  auto values = read_csv_values(source, {core::value::field_type::Text{}, p.fields[1].field_type});
+  ASSERT_TRUE(values);
+  ASSERT_EQ(values->rows.size(), 2u);
+  EXPECT_EQ(values->rows[0][1], core::value::Value::decimal("1199.99"));
+  EXPECT_EQ(values->rows[1][1], core::value::Value::decimal("0.50"));
+}
+
+// A first row of data whose number is written with marks is data: the columns are numbered and
+// the preview says so, and tells the marks.
+TEST_F(CsvSource, AFirstRowOfMarkedNumbersIsData) {
+  const SourcePreview p = preview("\"100,000.00\",Pens\n\"2,500.00\",Pads\n");
+  ASSERT_EQ(p.fields.size(), 2u);
+  EXPECT_EQ(p.fields[0].source_name, "Column 1");
+  EXPECT_EQ(p.fields[0].samples, (std::vector<std::string>{"100,000.00", "2,500.00"}));
+  EXPECT_NE(std::find_if(p.warnings.begin(), p.warnings.end(),
+                         [](const std::string& w) { return w.starts_with("The first row looks like data"); }),
+            p.warnings.end());
+  ASSERT_EQ(p.remarks.size(), 1u);
+  EXPECT_EQ(p.remarks[0].said.key, "import.numberMarks");
+}
+
+// Files in byte-wide code pages of the Latin alphabets, written with Python's codecs, read in the
+// page whose letters their language writes, with the next likeliest offered; the letters are the
+// ones Python decodes from those bytes in that page.
+TEST_F(CsvSource, AByteWideFileIsReadInThePageItsLanguageWrites) {
+  struct Case {
+    const char* language;
+    std::string bytes;
+    std::string encoding;
+    std::string second_name;  // the second column's name, as read
+  };
+  // Italian the guesser alone takes for ISO-8859-13, and for ISO-8859-3.
+  std::string units = "Provincia;Unit\xe0 locale;Attivit\xe0\n";
+  for (int i = 0; i < 30; ++i) units += "Roma;Unit\xe0 " + std::to_string(i) + ";Attivit\xe0 commerciale\n";
+  const Case cases[] = {
+      {"Italian in cp1252, many a unit", units, "windows-1252", "Unit\u00e0 locale"},
+      {"Italian in cp1252, a few lines", "Unit\xe0;Qt\xe0\nUnit\xe0;1\nUnit\xe0;2\n", "windows-1252", "Qt\u00e0"},
+      {"Italian in cp1252",
+       "Comune;Unit\xe0;Attivit\xe0;Citt\xe0\nMilano;1;Caff\xe8;S\xec\nTorino;2;Universit\xe0;Pi\xf9\n"
+       "Napoli;3;Perch\xe9;Cos\xec\n",
+       "windows-1252", "Unit\u00e0"},
+      {"Czech in cp1250",
+       "Jm\xe9no;M\xecsto\nP\xf8\xedli\x9a;\x9elu\x9dou\xe8k\xfd\nk\xf9\xf2;\xfap\xecl \xef\xe1"
+       "belsk\xe9 \xf3"
+       "dy\n",
+       "windows-1250", "M\u011bsto"},
+      {"Polish in ISO-8859-2",
+       "Imi\xea;Miasto\nZa\xbf\xf3\xb3\xe6;g\xea\xb6l\xb1 ja\xbc\xf1\n\xa3\xf3"
+       "d\xbc;Krak\xf3w\n",
+       "ISO-8859-2", "Miasto"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    const SourcePreview p = preview(c.bytes);
+    EXPECT_EQ(p.encoding, c.encoding);
+    EXPECT_TRUE(p.encoding_inferred);
+    ASSERT_GE(p.fields.size(), 2u);
+    EXPECT_EQ(p.fields[1].source_name, c.second_name);
+    ASSERT_TRUE(p.encoding_other);
+    EXPECT_NE(*p.encoding_other, c.encoding);
+  }
+  // Nothing is offered for UTF-8, for a file a mark names, or for an encoding chosen.
+  EXPECT_FALSE(preview("Name;Stadt\nK\xC3\xB6ln;1\n").encoding_other);
+  EXPECT_FALSE(preview("\xEF\xBB\xBFName;Stadt\nK\xC3\xB6ln;1\n").encoding_other);
+  ReadOptions chosen;
+  chosen.encoding = "windows-1252";
+  EXPECT_FALSE(preview("Name;Stadt\nK\xF6ln;1\n", chosen).encoding_other);
 }
 
 // UTF-32 with or without its mark and UTF-16 without one, laid out by hand from the code points
@@ -133,6 +298,9 @@ TEST_F(CsvSource, AQuotedHeadingOverTwoLinesKeepsTheColumns) {
 
 TEST_F(CsvSource, GuessesTheHeaderRow) {
   EXPECT_TRUE(guess_header("Name,Amount\n1,2\n", ','));
+  EXPECT_FALSE(guess_header("\"100,000.00\",Pens\n", ','));
+  EXPECT_FALSE(guess_header("Pens;-1.199,99\n", ';'));
+  EXPECT_TRUE(guess_header("Total 1,000s;Name\n", ';'));
   EXPECT_FALSE(guess_header("Pens,12\n", ','));
   EXPECT_FALSE(guess_header(" -1e5 ,x\n", ','));
   EXPECT_FALSE(guess_header("NaN,x\n", ','));
@@ -326,7 +494,7 @@ TEST_F(CsvSource, AFileLongerThanAReadComesThroughWhole) {
   const Case cases[] = {
       {"UTF-8", utf8_of(latin), {}},
       {"UTF-16LE with its mark", utf16, {}},
-      {"windows-1252", latin, ReadOptions{std::nullopt, std::nullopt, "windows-1252", std::nullopt}},
+      {"windows-1252", latin, ReadOptions{std::nullopt, std::nullopt, "windows-1252", std::nullopt, std::nullopt}},
   };
   const std::vector<core::value::FieldType> texts(3, core::value::field_type::Text{});
   for (const auto& c : cases) {
@@ -371,7 +539,7 @@ TEST_F(CsvSource, AnEndlessOrTooWideLineIsRefusedInWords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const DelimitedSource source = settle(c.bytes, ReadOptions{";", true, std::nullopt, std::nullopt});
+    const DelimitedSource source = settle(c.bytes, ReadOptions{";", true, std::nullopt, std::nullopt, std::nullopt});
     auto preview = preview_csv(source, 5);
     ASSERT_FALSE(preview);
     EXPECT_NE(import_error_text(preview.error()).find(c.words), std::string::npos)
@@ -382,8 +550,8 @@ TEST_F(CsvSource, AnEndlessOrTooWideLineIsRefusedInWords) {
     EXPECT_EQ(said->params.at("most"), c.words.starts_with("runs") ? "64" : "16384");
   }
   // Reading the rows meets the same limit.
-  auto rows =
-      read_csv_rows(settle(head + std::string(1'000'000, ';'), ReadOptions{";", true, std::nullopt, std::nullopt}));
+  auto rows = read_csv_rows(
+      settle(head + std::string(1'000'000, ';'), ReadOptions{";", true, std::nullopt, std::nullopt, std::nullopt}));
   ASSERT_FALSE(rows);
   EXPECT_EQ(import_error_text(rows.error()),
             "'data.csv' could not be read: line 3 holds more than 16384 values, more than a table could take. Check "

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/value/said/said_build.hpp"
+#include "import/typed/cell_forms.hpp"
 #include "import/typed/cell_value.hpp"
 
 namespace velk::import {
@@ -46,6 +47,89 @@ bool decimal_comma(std::string_view t) {
 }
 
 bool has_point(std::string_view t) { return t.find('.') != std::string_view::npos; }
+
+// The marks written between thousands beside "." and ",": a space, a no-break space, a narrow
+// no-break space and an apostrophe.
+constexpr std::string_view other_group_marks[] = {" ", "\u00A0", "\u202F", "'"};
+
+std::optional<std::string_view> group_mark_at(std::string_view t, char decimal) {
+  const char group = decimal == ',' ? '.' : ',';
+  if (!t.empty() && t.front() == group) return t.substr(0, 1);
+  for (const std::string_view mark : other_group_marks)
+    if (t.starts_with(mark)) return mark;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> plain_number_under(std::string_view t, char decimal) {
+  std::string out;
+  if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
+    if (t.front() == '-') out += '-';
+    t.remove_prefix(1);
+  }
+  std::size_t run = 0;
+  while (run < t.size() && digit(t[run])) ++run;
+  if (run == 0) return std::nullopt;
+  out += t.substr(0, run);
+  t.remove_prefix(run);
+  // Groups of three after one to three digits, joined by one mark throughout.
+  std::optional<std::string_view> mark;
+  if (run <= 3) mark = group_mark_at(t, decimal);
+  if (mark) {
+    while (t.starts_with(*mark)) {
+      const std::string_view group = t.substr(mark->size(), 3);
+      if (group.size() < 3 || !std::all_of(group.begin(), group.end(), digit)) return std::nullopt;
+      t.remove_prefix(mark->size() + 3);
+      if (!t.empty() && digit(t.front())) return std::nullopt;
+      out += group;
+    }
+  }
+  if (!t.empty() && t.front() == decimal) {
+    const std::string_view places = t.substr(1);
+    if (places.empty() || !std::all_of(places.begin(), places.end(), digit)) return std::nullopt;
+    out += '.';
+    out += places;
+    t = {};
+  }
+  if (!t.empty()) return std::nullopt;
+  return out;
+}
+
+namespace {
+
+// How a column's marked numbers read: a cell that holds marks an import does not read, as written
+// and as a plain number, the first with marks between thousands where there is one. The column's
+// cells are read by one convention, "," or "." before the decimals, the one all of them fit; where
+// both fit ("1,000" and "2,500"), "," stands between thousands, but before a "0" alone ("0,250").
+struct Marked {
+  std::string sample;
+  std::string reads;
+  bool groups = false;  // marks between thousands, not only a decimal comma
+  char decimal = '.';   // the mark before the decimals they are read by
+};
+std::optional<Marked> marked_numbers(const std::vector<std::string_view>& cells) {
+  bool fits_comma = true, fits_point = true, zero_comma = false, any = false;
+  for (const std::string_view cell : cells) {
+    if (cell.empty()) continue;
+    fits_comma = fits_comma && plain_number_under(cell, ',');
+    fits_point = fits_point && plain_number_under(cell, '.');
+    zero_comma = zero_comma || unsigned_part(cell).starts_with("0,");
+    any = any || !is_number_form(cell);
+  }
+  if (!any || (!fits_comma && !fits_point)) return std::nullopt;
+  const char decimal = fits_comma && (!fits_point || zero_comma) ? ',' : '.';
+  std::optional<Marked> out;
+  for (const std::string_view cell : cells) {
+    if (cell.empty() || is_number_form(cell)) continue;
+    std::string reads = *plain_number_under(cell, decimal);
+    // A cell whose digits, sign and decimal mark alone make it up has no marks between thousands.
+    const bool groups = (cell.starts_with('+') ? cell.size() - 1 : cell.size()) != reads.size();
+    if (!out || (groups && !out->groups)) out = Marked{std::string(cell), std::move(reads), groups, decimal};
+    if (out->groups) break;
+  }
+  return out;
+}
 
 bool as_text(const core::value::FieldType& type) {
   return std::holds_alternative<core::value::field_type::Text>(type) ||
@@ -88,34 +172,41 @@ std::optional<Remark> number_marks_remark(std::string_view column, const std::ve
     if (!comma && decimal_comma(cell)) comma = cell;
   }
   const std::string name(column);
-  if (comma) {
+  // Marks between thousands, of any kind, and "," before the decimals after them: told with the
+  // reading the marks show.
+  if (const auto marked = marked_numbers(cells); marked && marked->groups) {
+    return Remark{fmt::format("The numbers in '{}' look written with marks of their region ({}, that is {}); an "
+                              "import reads numbers only without marks between thousands and with \".\" before the "
+                              "decimals, so these will not come in as numbers. Write them as {} is written in the "
+                              "file to bring them in as numbers.",
+                              name, marked->sample, marked->reads, marked->reads),
+                  core::value::said("import.numberMarks", {{"column", name},
+                                                           {"sample", marked->sample},
+                                                           {"reads", marked->reads},
+                                                           {"decimal", std::string(1, marked->decimal)}})};
+  }
+  if (comma && (as_text(type) || !number_of(*comma, type))) {
     const std::string sample(*comma);
-    if (as_text(type)) {
-      return Remark{fmt::format("The numbers in '{}' look written with \",\" before the decimals ({}); an import reads "
-                                "\".\" there, so they will come in as text, not as numbers. Write them with \".\" in "
-                                "the file to bring them in as numbers.",
-                                name, sample),
-                    core::value::said("import.decimalCommaText", {{"column", name}, {"sample", sample}})};
-    }
-    if (!number_of(sample, type)) {
-      return Remark{fmt::format("The numbers in '{}' look written with \",\" before the decimals ({}); an import reads "
-                                "\".\" there, so such values will be left empty. Write them with \".\" in the file "
-                                "to bring them in.",
-                                name, sample),
-                    core::value::said("import.decimalCommaEmpty", {{"column", name}, {"sample", sample}})};
-    }
+    const bool text = as_text(type);
+    return Remark{
+        fmt::format("The numbers in '{}' look written with \",\" before the decimals ({}); an import reads "
+                    "\".\" there, so {}. Write them with \".\" in the file to bring them in{}.",
+                    name, sample, text ? "they will come in as text, not as numbers" : "such values will be left empty",
+                    text ? " as numbers" : ""),
+        core::value::said(text ? "import.decimalCommaText" : "import.decimalCommaEmpty",
+                          {{"column", name}, {"sample", sample}, {"decimal", ","}})};
   }
   // A "." that always stands before three digits, and never elsewhere, reads as a mark between
   // thousands; the import reads it as the decimal point, so "1.000" becomes 1.
   if (dotted && !other_points) {
     const std::string sample(*dotted);
     if (const auto number = number_of(sample, type)) {
-      return Remark{
-          fmt::format("The numbers in '{}' look written with \".\" between thousands ({}); an import reads "
-                      "\".\" as the decimal point, so {} will become {}. Write them without the marks in "
-                      "the file if they are thousands.",
-                      name, sample, sample, *number),
-          core::value::said("import.dottedThousands", {{"column", name}, {"sample", sample}, {"becomes", *number}})};
+      return Remark{fmt::format("The numbers in '{}' look written with \".\" between thousands ({}); an import reads "
+                                "\".\" as the decimal point, so {} will become {}. Write them without the marks in "
+                                "the file if they are thousands.",
+                                name, sample, sample, *number),
+                    core::value::said("import.dottedThousands",
+                                      {{"column", name}, {"sample", sample}, {"becomes", *number}, {"decimal", ","}})};
     }
   }
   return std::nullopt;

@@ -62,6 +62,8 @@ struct SourcePreview {
   std::vector<Remark> remarks;
   // An encoding the bytes point to, where the file names none and the one guessed may be wrong.
   std::optional<std::string> encoding_suggested;
+  // The next likeliest encoding of a guessed one, which reads the file otherwise.
+  std::optional<std::string> encoding_other;
 };
 
 constexpr auto describe(json::For<SourcePreview>) {
@@ -73,7 +75,8 @@ constexpr auto describe(json::For<SourcePreview>) {
                       member("encoding_inferred", &SourcePreview::encoding_inferred),
                       member("warnings", &SourcePreview::warnings), member("parts", &SourcePreview::parts),
                       member("part", &SourcePreview::part), member("remarks", &SourcePreview::remarks),
-                      member("encoding_suggested", &SourcePreview::encoding_suggested, json::omit_default));
+                      member("encoding_suggested", &SourcePreview::encoding_suggested, json::omit_default),
+                      member("encoding_other", &SourcePreview::encoding_other, json::omit_default));
 }
 
 struct ImportPreview {

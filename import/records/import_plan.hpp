@@ -20,6 +20,9 @@ struct ReadOptions {
   std::optional<bool> has_header;
   std::optional<std::string> encoding;
   std::optional<std::string> part;
+  // "," or ".": the mark before the decimals of the file's numbers, which are then read with it and
+  // without their marks between thousands ("1.199,99" as 1199.99 under ",").
+  std::optional<std::string> decimal_mark;
 };
 
 constexpr auto describe(json::For<ReadOptions>) {
@@ -27,7 +30,8 @@ constexpr auto describe(json::For<ReadOptions>) {
   return json::record("ReadOptions", member("delimiter", &ReadOptions::delimiter, json::defaulted),
                       member("has_header", &ReadOptions::has_header, json::defaulted),
                       member("encoding", &ReadOptions::encoding, json::defaulted),
-                      member("part", &ReadOptions::part, json::defaulted));
+                      member("part", &ReadOptions::part, json::defaulted),
+                      member("decimal_mark", &ReadOptions::decimal_mark, json::defaulted));
 }
 
 // The choice an update's reading was counted under.

@@ -128,17 +128,36 @@ ImportResult<std::string> main_part(const ZipArchive& zip, const std::string& fa
 }
 
 DateFormat builtin_format(int id) {
+  // 18 to 21, 32 to 35, 45 and 47 show a time of day alone; the rest of these a day too.
+  const bool time_alone = (id >= 18 && id <= 21) || (id >= 32 && id <= 35) || id == 45 || id == 47;
   if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58) || id == 45 || id == 47)
-    return {true, false};
-  if (id == 46) return {true, true};
+    return {true, false, !time_alone};
+  if (id == 46) return {true, true, false};
   return {};
 }
 
 DateFormat custom_format(std::string_view code) {
   DateFormat out;
   bool quoted = false;
+  // The runs of letters that show a part, one letter each ("yyyy-mm-dd h:mm" is y m d h m): an m
+  // run is the minutes after an h or before an s, otherwise the month.
+  std::string parts;
+  const auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
   for (std::size_t i = 0; i < code.size(); ++i) {
     const char c = code[i];
+    // AM/PM and A/P say which half of the day; their letters show no part.
+    if (!quoted && (lower(c) == 'a')) {
+      std::string rest;
+      for (std::size_t k = i; k < code.size() && k < i + 5; ++k) rest += lower(code[k]);
+      if (rest.starts_with("am/pm")) {
+        i += 4;
+        continue;
+      }
+      if (rest.starts_with("a/p")) {
+        i += 2;
+        continue;
+      }
+    }
     if (c == '"') {
       quoted = !quoted;
       continue;
@@ -156,13 +175,23 @@ DateFormat custom_format(std::string_view code) {
                               inside[0] == 's' || inside[0] == 'S')) {
         out.date = true;
         out.duration = true;
+        parts += lower(inside[0]);
       }
       i = end;
       continue;
     }
     if (c == ';') break;  // only the first section decides
-    const char l = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (l == 'd' || l == 'm' || l == 'y' || l == 'h' || l == 's') out.date = true;
+    const char l = lower(c);
+    if (l == 'd' || l == 'm' || l == 'y' || l == 'h' || l == 's') {
+      out.date = true;
+      if (parts.empty() || parts.back() != l || (i > 0 && lower(code[i - 1]) != l)) parts += l;
+    }
+  }
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    const char part = parts[k];
+    const bool minutes =
+        part == 'm' && ((k > 0 && parts[k - 1] == 'h') || (k + 1 < parts.size() && parts[k + 1] == 's'));
+    if (part == 'y' || part == 'd' || (part == 'm' && !minutes)) out.day = true;
   }
   return out;
 }
@@ -170,9 +199,12 @@ DateFormat custom_format(std::string_view code) {
 RawCell number_cell(double number, DateFormat format, bool date_1904) {
   if (!format.date) return raw_cell::Float{number};
   if (format.duration) return raw_cell::Serial{number, true};
-  // A serial from 0 up to 1 is a time of day in either date system, whatever the format shows; the
-  // date system moves only the days. Below 0 the 1904 system still counts days (before 1904).
-  if (number < 1 && (number >= 0 || !date_1904)) return raw_cell::Serial{number, false};
+  // A serial from 0 up to 1 is a time of day: in the 1900 system day 0 is none, and a date format
+  // would make it a plainly wrong 0 January 1900. In the 1904 system it is 1 January 1904, a day as
+  // real as the next, so there the format decides: a date format shows that day, a time format a
+  // time of day. Below 0 the 1904 system still counts days (before 1904).
+  const bool first_day_of_1904 = date_1904 && format.day;
+  if (number < 1 && !first_day_of_1904 && (number >= 0 || !date_1904)) return raw_cell::Serial{number, false};
   if (date_1904) return raw_cell::Serial{number + 1462.0, false};
   // The 1900 system counts a 29 February 1900 that never was: the days before it are one off.
   return raw_cell::Serial{number < 60 ? number + 1 : number, false};

@@ -40,15 +40,20 @@ ImportResult<std::string> main_part(const ZipArchive& zip, const std::string& fa
 // alone for U+FFFD. Never longer than the text given.
 std::string unescaped_text(std::string text);
 
-// Whether a number format shows a date (or a time), and whether it shows a duration.
+// Whether a number format shows a date (or a time), whether it shows a duration, and whether it
+// shows a day at all (a year, a month or a day of the month) rather than a time of day alone.
 struct DateFormat {
   bool date = false;
   bool duration = false;
+  bool day = false;
+  bool operator==(const DateFormat&) const = default;
 };
 DateFormat builtin_format(int id);
 DateFormat custom_format(std::string_view code);
 
 // A number cell as its format shows it: a serial date-time (moved to the 1900 system) or a number.
+// A serial from 0 up to 1 is a time of day, but in the 1904 system under a format that shows a day,
+// where serial 0 is 1 January 1904.
 RawCell number_cell(double number, DateFormat format, bool date_1904);
 
 }  // namespace velk::import::ooxml

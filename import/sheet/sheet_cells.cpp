@@ -287,6 +287,12 @@ std::string ColumnTally::words() const {
   return out;
 }
 
+bool ColumnTally::dates_beside_times() const {
+  const auto has = [&](std::string_view word) { return std::find(words_.begin(), words_.end(), word) != words_.end(); };
+  const bool dates = has("dates") || has("dates with times");
+  return dates && has("times") && words_.size() == (has("dates") ? 1u : 0u) + (has("dates with times") ? 1u : 0u) + 1u;
+}
+
 core::value::FieldType ColumnTally::text_type() const {
   if (longest_ >= 256) return core::value::field_type::Memo{};
   std::uint32_t size = 64;

@@ -85,6 +85,9 @@ class ColumnTally {
   bool years() const { return any_value_ && years_; }
   // Some cell holds a value or an error.
   bool filled() const { return filled_; }
+  // Dates and times of day side by side and nothing else, which no one type holds, so the column
+  // comes in as text.
+  bool dates_beside_times() const;
 
  private:
   std::vector<std::string> words_;  // in the order met

@@ -407,6 +407,13 @@ ImportResult<SourcePreview> preview_workbook(const WorkbookSource& source, std::
     }
   }
   for (std::size_t c = 0; c < sheet.names.size(); ++c) {
+    if (!sheet.tallies[c].dates_beside_times()) continue;
+    preview.warnings.push_back("'" + sheet.names[c] +
+                               "' holds dates beside times of day, which no one type holds, so it will come in as "
+                               "text. To bring in the dates, give the times a date format in the workbook, or the "
+                               "dates a time format to bring in the times.");
+  }
+  for (std::size_t c = 0; c < sheet.names.size(); ++c) {
     SourceColumn column;
     column.source_name = sheet.names[c];
     column.field_type = sheet.tallies[c].guess();

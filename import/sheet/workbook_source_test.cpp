@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "import/sheet/biff12_records.hpp"
+#include "import/sheet/ooxml_parts.hpp"
 #include "import/sheet/shown_cell_testing.hpp"
 #include "import/sheet/xls_decrypt.hpp"
 #include "import/sheet/xls_parts.hpp"
@@ -281,10 +282,10 @@ TEST(WrittenWorkbooks, AnXlsWhoseFirstSheetHoldsNothingOffersTheNext) {
 }
 
 TEST(SharedWorkbooks, AChosenSheetMustExistAndHoldRows) {
-  auto hidden = opened_sheet(open(shared("any_sheets.xlsx"), {{}, {}, {}, "Hidden"}));
+  auto hidden = opened_sheet(open(shared("any_sheets.xlsx"), {{}, {}, {}, "Hidden", {}}));
   ASSERT_FALSE(hidden);
   EXPECT_EQ(import_error_text(hidden.error()), "The sheet 'Hidden' has no rows.");
-  auto unknown = opened_sheet(open(shared("any_sheets.xlsx"), {{}, {}, {}, "Chart"}));
+  auto unknown = opened_sheet(open(shared("any_sheets.xlsx"), {{}, {}, {}, "Chart", {}}));
   ASSERT_FALSE(unknown);
   EXPECT_EQ(import_error_text(unknown.error()),
             "There is no sheet called 'Chart' in this workbook; its sheets are 'Visible', 'Hidden' and 'VeryHidden'.");
@@ -351,19 +352,18 @@ TEST(WrittenWorkbooks, XlsxHeaderBlankRowsErrorsDatesAndDurations) {
 TEST(WrittenWorkbooks, Xlsx1904DatesAndOdsRepeatsAndDurations) {
   auto mac = opened_sheet(open(testdata("mac.xlsx")));
   ASSERT_TRUE(mac) << import_error_text(mac.error());
-  // A serial from 0 up to 1 is a time of day in the 1904 system too, under a format of days as
-  // under the clock's: the date system moves the days, and 0 and 0.5 name none.
+  // In the 1904 system serial 0 is 1 January 1904: under a format that shows a day it is that day
+  // (as LibreOffice shows it), under one of the clock alone a time of day.
   EXPECT_EQ(shown_rows(*mac), (std::vector<std::vector<std::string>>{{"D 2021-01-01", "H 06:30:00"},
                                                                      {"D 1999-12-31 06:00:00", "H 00:00:00"},
-                                                                     {"H 00:00:00", "H 23:59:59"},
-                                                                     {"H 12:00:00", "-"}}));
+                                                                     {"D 1904-01-01", "H 23:59:59"},
+                                                                     {"D 1904-01-01 12:00:00", "-"}}));
   auto mac_preview = preview_workbook(open(testdata("mac.xlsx")), 5);
   ASSERT_TRUE(mac_preview) << import_error_text(mac_preview.error());
   ASSERT_EQ(mac_preview->fields.size(), 2u);
-  // Dates and times of day in one column: each keeps its text rather than a time losing itself in
-  // a column of timestamps.
-  EXPECT_EQ(mac_preview->fields[0].field_type, core::value::FieldType{ft::Text{64}});
+  EXPECT_EQ(mac_preview->fields[0].field_type, core::value::FieldType{ft::Timestamp{}});
   EXPECT_EQ(mac_preview->fields[1].field_type, core::value::FieldType{ft::Time{}});
+  EXPECT_EQ(mac_preview->warnings, std::vector<std::string>{});
 
   auto ods = opened_sheet(open(testdata("edges.ods")));
   ASSERT_TRUE(ods) << import_error_text(ods.error());
@@ -1040,31 +1040,111 @@ void write_zip(const std::filesystem::path& path, const std::vector<std::pair<st
   archive.release();
 }
 
-// An xlsx of one sheet "S" of the given sheetData and shared strings.
-void write_xlsx(const std::filesystem::path& path, const std::string& sheet_data, const std::string& strings) {
+// An xlsx of one sheet "S" of the given sheetData and shared strings; its cells' formats by the
+// number format each stands for (the numFmtId of each xf, in order), and its date system.
+void write_xlsx(const std::filesystem::path& path, const std::string& sheet_data, const std::string& strings,
+                const std::vector<int>& formats = {}, bool date_1904 = false) {
   const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
   const std::string rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-  write_zip(path,
-            {{"[Content_Types].xml",
-              "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-              "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-              "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},
-             {"_rels/.rels",
-              "<?xml version=\"1.0\"?><Relationships "
-              "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
-              "Id=\"rId1\" Type=\"" +
-                  rels + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-             {"xl/workbook.xml", "<?xml version=\"1.0\"?><workbook " + ns + " xmlns:r=\"" + rels +
-                                     "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-             {"xl/_rels/workbook.xml.rels",
-              "<?xml version=\"1.0\"?><Relationships "
-              "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-              "Type=\"" +
-                  rels + "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rels +
-                  "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
-             {"xl/sharedStrings.xml", "<?xml version=\"1.0\"?><sst " + ns + ">" + strings + "</sst>"},
-             {"xl/worksheets/sheet1.xml",
-              "<?xml version=\"1.0\"?><worksheet " + ns + "><sheetData>" + sheet_data + "</sheetData></worksheet>"}});
+  std::string xfs;
+  for (const int id : formats) xfs += "<xf numFmtId=\"" + std::to_string(id) + "\"/>";
+  write_zip(
+      path,
+      {{"[Content_Types].xml",
+        "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},
+       {"_rels/.rels",
+        "<?xml version=\"1.0\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+        "Id=\"rId1\" Type=\"" +
+            rels + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+       {"xl/workbook.xml", "<?xml version=\"1.0\"?><workbook " + ns + " xmlns:r=\"" + rels + "\">" +
+                               (date_1904 ? "<workbookPr date1904=\"1\"/>" : "") +
+                               "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+       {"xl/styles.xml", "<?xml version=\"1.0\"?><styleSheet " + ns + "><cellXfs>" + xfs + "</cellXfs></styleSheet>"},
+       {"xl/_rels/workbook.xml.rels",
+        "<?xml version=\"1.0\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+        "Type=\"" +
+            rels + "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rels +
+            "/sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"" + rels +
+            "/styles\" Target=\"styles.xml\"/></Relationships>"},
+       {"xl/sharedStrings.xml", "<?xml version=\"1.0\"?><sst " + ns + ">" + strings + "</sst>"},
+       {"xl/worksheets/sheet1.xml",
+        "<?xml version=\"1.0\"?><worksheet " + ns + "><sheetData>" + sheet_data + "</sheetData></worksheet>"}});
+}
+
+// Serials from 0 up to 1 under each kind of format in each date system: a time of day, but in the
+// 1904 system under a format that shows a day, where 0 is 1 January 1904 (LibreOffice's reading).
+// A column of dates and times side by side comes in as text, and the preview says so.
+TEST(WrittenWorkbooks, SerialsBelowOneAreDaysOf1904UnderADateFormat) {
+  struct Case {
+    const char* code;
+    bool date, day;
+  };
+  const Case formats[] = {
+      {"yyyy-mm-dd h:mm:ss", true, true},
+      {"d/m/yy", true, true},
+      {"h:mm:ss", true, false},
+      {"mm:ss", true, false},
+      {"h:mm AM/PM", true, false},
+      {"mmm yyyy", true, true},
+      {"[h]:mm", true, false},
+      {"0.00", false, false},
+      {"\"day\" 0", false, false},
+      {"hh \"h\" mm", true, false},
+      {"[$-409]mmmm d", true, true},
+  };
+  for (const Case& f : formats) {
+    const ooxml::DateFormat got = ooxml::custom_format(f.code);
+    EXPECT_EQ(got.date, f.date) << f.code;
+    EXPECT_EQ(got.day, f.day) << f.code;
+  }
+  EXPECT_TRUE(ooxml::builtin_format(14).day);
+  EXPECT_TRUE(ooxml::builtin_format(22).day);
+  EXPECT_FALSE(ooxml::builtin_format(20).day);
+  EXPECT_FALSE(ooxml::builtin_format(45).day);
+
+  struct Serial {
+    double number;
+    int format;
+    bool date_1904;
+    const char* shown;
+  };
+  const Serial serials[] = {
+      {0, 14, true, "D 1904-01-01"},  {0.5, 22, true, "D 1904-01-01 12:00:00"}, {0.25, 20, true, "H 06:00:00"},
+      {0, 14, false, "H 00:00:00"},   {0.75, 22, false, "H 18:00:00"},          {1, 14, true, "D 1904-01-02"},
+      {1, 14, false, "D 1900-01-01"}, {-1, 14, true, "D 1903-12-31"},
+  };
+  for (const Serial& c : serials) {
+    const RawCell raw = ooxml::number_cell(c.number, ooxml::builtin_format(c.format), c.date_1904);
+    EXPECT_EQ(shown(convert_cell(raw)), c.shown) << c.number << " " << c.format << " " << c.date_1904;
+  }
+
+  // Mac-made: a column of dates from 1 January 1904 on comes in as dates, without a word.
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir());
+  const std::string column =
+      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>0</v></c></row>"
+      "<row r=\"3\"><c r=\"A3\" s=\"1\"><v>40000</v></c></row>"
+      "<row r=\"4\"><c r=\"A4\" s=\"2\"><v>0.25</v></c></row>";
+  write_xlsx(folder / "days_1904.xlsx", column.substr(0, column.find("<row r=\"4\"")), "<si><t>On</t></si>",
+             {0, 14, 20}, true);
+  auto days = preview_workbook(open(folder / "days_1904.xlsx"), 5);
+  ASSERT_TRUE(days) << import_error_text(days.error());
+  EXPECT_EQ(days->fields[0].field_type, core::value::FieldType{ft::Date{}});
+  EXPECT_EQ(days->fields[0].samples, (std::vector<std::string>{"1904-01-01", "2013-07-07"}));
+  EXPECT_EQ(days->warnings, std::vector<std::string>{});
+  // A time of day among them makes the column text, and the preview tells it.
+  write_xlsx(folder / "mixed_1904.xlsx", column, "<si><t>On</t></si>", {0, 14, 20}, true);
+  auto mixed = preview_workbook(open(folder / "mixed_1904.xlsx"), 5);
+  ASSERT_TRUE(mixed) << import_error_text(mixed.error());
+  EXPECT_EQ(mixed->fields[0].field_type, core::value::FieldType{ft::Text{64}});
+  EXPECT_EQ(mixed->warnings, (std::vector<std::string>{
+                                 "'On' holds dates beside times of day, which no one type holds, so it will come in as "
+                                 "text. To bring in the dates, give the times a date format in the workbook, or the "
+                                 "dates a time format to bring in the times."}));
 }
 
 // An OpenDocument spreadsheet saved under a password, laid out as the OpenDocument standard gives it

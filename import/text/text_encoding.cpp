@@ -3,8 +3,14 @@
 
 #include <uchardet/uchardet.h>
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "core/value/text/decode_bytes.hpp"
 #include "core/value/text/utf8.hpp"
@@ -106,6 +112,69 @@ struct ChardetFree {
   void operator()(uchardet_t d) const { uchardet_delete(d); }
 };
 
+// The letters beyond ASCII of the languages written in the Latin alphabets, lower case.
+constexpr std::u32string_view italian = U"àèéìíîòóùú", french = U"àâæçéèêëîïôœùûüÿ", spanish = U"áéíñóúü",
+                              portuguese = U"áâãàçéêíóôõúü", german = U"äöüßé", dutch = U"áéëïóöüè", danish = U"æøåé",
+                              swedish = U"åäöé", finnish = U"äöåšž", icelandic = U"áðéíóúýþæö", catalan = U"àçèéíïòóúü",
+                              czech = U"áčďéěíňóřšťúůýž", slovak = U"áäčďéíĺľňóôŕšťúýž", polish = U"ąćęłńóśźż",
+                              hungarian = U"áéíóöőúüű", croatian = U"čćđšž", romanian = U"ăâîșțşţ",
+                              lithuanian = U"ąčęėįšųūž", latvian = U"āčēģīķļņšūž", estonian = U"äõöüšž",
+                              turkish = U"çğıöşüâî", maltese = U"àèìòùċġħż", esperanto = U"ĉĝĥĵŝŭ",
+                              vietnamese = U"àáâãèéêìíòóôõùúýăđĩũơưạảấầẩẫậắằẳẵặẹẻẽếềểễệỉịọỏốồổỗộớờởỡợụủứừửữựỳỵỷỹ";
+
+// The byte-wide code pages of the Latin alphabets an office's file is likeliest in, the likeliest
+// first, each with the languages it is written for. The guesser's answer among them is weighed
+// against the others by their letters: Italian read as ISO-8859-13 gives "ą" for "à", a letter of
+// no language that page is for beside the "ō" and "ł" it gives too.
+struct Latin {
+  std::string_view name;
+  std::array<std::u32string_view, 11> languages;
+};
+const std::array<Latin, 12> latin_pages{{
+    {"windows-1252",
+     {italian, french, spanish, portuguese, german, dutch, danish, swedish, finnish, icelandic, catalan}},
+    {"ISO-8859-15",
+     {italian, french, spanish, portuguese, german, dutch, danish, swedish, finnish, icelandic, catalan}},
+    {"windows-1250", {czech, slovak, polish, hungarian, croatian, romanian, german}},
+    {"ISO-8859-2", {czech, slovak, polish, hungarian, croatian, romanian, german}},
+    {"windows-1257", {lithuanian, latvian, estonian, polish}},
+    {"ISO-8859-13", {lithuanian, latvian, estonian, polish}},
+    {"windows-1254", {turkish}},
+    {"ISO-8859-16", {romanian, polish, hungarian, croatian, italian, french, german}},
+    {"ISO-8859-3", {maltese, esperanto, turkish}},
+    {"ISO-8859-4", {lithuanian, latvian, estonian}},
+    {"ISO-8859-10", {lithuanian, latvian, estonian, icelandic, danish, swedish, finnish}},
+    {"windows-1258", {vietnamese}},
+}};
+
+// Marks any of these languages writes, which weigh for no page over another.
+constexpr std::u32string_view shared_marks = U"\u00A0€£§°«»²³µ·¿¡ªº©®–—‘’‚“”„…•™";
+
+// How much of the sample's letters beyond ASCII, read in the page, one language of it writes: from
+// 0 to 1, and 1 for a sample with none.
+double page_fit(std::string_view sample, const Latin& page) {
+  const std::string text = core::value::decode_bytes(sample, std::string(page.name).c_str());
+  std::map<char32_t, std::size_t> counts;
+  std::size_t total = 0;
+  for (std::int32_t i = 0, size = static_cast<std::int32_t>(text.size()); i < size;) {
+    UChar32 c = 0;
+    U8_NEXT(text.data(), i, size, c);
+    if (c < 0x80 || shared_marks.find(static_cast<char32_t>(c)) != std::u32string_view::npos) continue;
+    ++counts[static_cast<char32_t>(u_tolower(c))];
+    ++total;
+  }
+  if (total == 0) return 1;
+  std::size_t best = 0;
+  for (const std::u32string_view letters : page.languages) {
+    if (letters.empty()) continue;
+    std::size_t written = 0;
+    for (const auto& [c, n] : counts)
+      if (letters.find(c) != std::u32string_view::npos) written += n;
+    best = std::max(best, written);
+  }
+  return static_cast<double>(best) / static_cast<double>(total);
+}
+
 }  // namespace
 
 TextEncoding utf8_encoding() { return {"UTF-8", "UTF-8"}; }
@@ -123,7 +192,7 @@ std::optional<TextEncoding> encoding_for_label(std::string_view label) {
 }
 
 EncodingGuess guess_encoding(std::string_view sample) {
-  if (core::value::is_valid_utf8(sample)) return {utf8_encoding(), false};
+  if (core::value::is_valid_utf8(sample)) return {utf8_encoding(), false, std::nullopt};
   std::unique_ptr<std::remove_pointer_t<uchardet_t>, ChardetFree> detector(uchardet_new());
   std::optional<TextEncoding> found;
   if (detector && uchardet_handle_data(detector.get(), sample.data(), sample.size()) == 0) {
@@ -132,7 +201,24 @@ EncodingGuess guess_encoding(std::string_view sample) {
     if (name != nullptr && *name != '\0') found = encoding_for_label(name);
   }
   // The guesser has no answer for most single-byte office files; the Western code page is the likeliest.
-  return {found.value_or(TextEncoding{"windows-1252", "windows-1252"}), true};
+  const TextEncoding chosen = found.value_or(TextEncoding{"windows-1252", "windows-1252"});
+  const auto is_chosen = [&](const Latin& page) { return page.name == chosen.name; };
+  if (std::none_of(latin_pages.begin(), latin_pages.end(), is_chosen)) return {chosen, true, std::nullopt};
+  // Among the Latin pages the one whose letters fit best stands, the likelier on a tie (Italian
+  // fits ISO-8859-3 and -16 as well as windows-1252), and the next that reads the sample otherwise
+  // is offered.
+  std::vector<std::pair<double, const Latin*>> fits;
+  for (const Latin& page : latin_pages) fits.emplace_back(page_fit(sample, page), &page);
+  std::stable_sort(fits.begin(), fits.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  EncodingGuess out{*encoding_for_label(fits.front().second->name), true, std::nullopt};
+  const std::string read = decode_text(sample, out.encoding);
+  for (std::size_t i = 1; i < fits.size(); ++i) {
+    const TextEncoding other = *encoding_for_label(fits[i].second->name);
+    if (decode_text(sample, other) == read) continue;
+    out.other = other;
+    break;
+  }
+  return out;
 }
 
 std::optional<ByteOrderMark> byte_order_mark(std::string_view bytes) {

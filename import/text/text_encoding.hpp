@@ -22,10 +22,13 @@ TextEncoding utf8_encoding();
 // web's encoding standard, case ignored. None for an unknown label.
 std::optional<TextEncoding> encoding_for_label(std::string_view label);
 
-// UTF-8 when the whole sample is valid UTF-8 (not inferred); otherwise the guesser's answer.
+// UTF-8 when the whole sample is valid UTF-8 (not inferred); otherwise the guesser's answer, or,
+// where that is a code page of the Latin alphabets, the one of them whose letters the languages it
+// is written for write most of, with the next likeliest that reads the sample otherwise.
 struct EncodingGuess {
   TextEncoding encoding;
   bool inferred = false;
+  std::optional<TextEncoding> other;
 };
 EncodingGuess guess_encoding(std::string_view sample);
 

@@ -102,9 +102,16 @@ std::vector<MessageAddress> recipients(GMimeObject* object, InternetAddressList*
 }
 
 // The senders of the From header, every one it names, read as the recipients are (the address
-// reader drops a mailbox whose display name has brackets in it, or finds none at all).
-std::vector<MessageAddress> senders(GMimeObject* object, InternetAddressList* list) {
-  return recipients(object, list, "From");
+// reader drops a mailbox whose display name has brackets in it, or finds none at all). A second
+// From header names no more senders: a message has one From, and a copy made by hand or a forged
+// line below it is passed over, as mail readers pass it over. GMime's own list joins them all, so
+// the first header is read again alone.
+std::vector<MessageAddress> senders(GMimeObject* object) {
+  const std::optional<std::string> first = gmime::raw_header(object, "From");
+  if (!first) return {};
+  const std::unique_ptr<InternetAddressList, gmime::ObjectUnref> list(
+      internet_address_list_parse(nullptr, first->c_str()));
+  return recipients(object, list.get(), "From");
 }
 
 std::optional<std::string> cleaned_id(const std::optional<std::string>& header) {
@@ -128,7 +135,7 @@ std::optional<HeaderBlock> parse_header_block(std::string_view block) {
   if (!message) return std::nullopt;
   GMimeObject* object = gmime::as_object(message.get());
   HeaderBlock out;
-  std::vector<MessageAddress> from = senders(object, g_mime_message_get_from(message.get()));
+  std::vector<MessageAddress> from = senders(object);
   if (!from.empty()) out.from = std::move(from);
   if (gmime::has_header(object, "To")) out.to = recipients(object, g_mime_message_get_to(message.get()), "To");
   if (gmime::has_header(object, "Cc")) out.cc = recipients(object, g_mime_message_get_cc(message.get()), "Cc");
@@ -146,7 +153,7 @@ velk::Expected<MessageContent, EmlProblem> eml_content(gmime::MessageHandle mess
   GMimeObject* object = gmime::as_object(message.get());
 
   MessageContent content;
-  content.from = senders(object, g_mime_message_get_from(message.get()));
+  content.from = senders(object);
   content.to = recipients(object, g_mime_message_get_to(message.get()), "To");
   content.cc = recipients(object, g_mime_message_get_cc(message.get()), "Cc");
   content.subject = subject_of(message.get());

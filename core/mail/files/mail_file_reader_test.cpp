@@ -369,6 +369,11 @@ TEST(MailFileReader, AFromWithSeveralAddressesKeepsThemAll) {
       // over a comma whole.
       {"Muller, Hans [IT] <h@example.com>, Eve <eve@example.com>",
        {{"Muller, Hans [IT]", "h@example.com"}, {"Eve", "eve@example.com"}}},
+      // A From header repeated is one header and a stray line, not more senders: Python's email
+      // takes the first header's addresses.
+      {"Ann <ann@example.com>\r\nFrom: Should be Ignored <x@example.com>", {{"Ann", "ann@example.com"}}},
+      {"a@example.com, b@example.com\r\nSubject: s\r\nFrom: c@example.com",
+       {{"", "a@example.com"}, {"", "b@example.com"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.from);
@@ -417,6 +422,10 @@ TEST(MailFileReader, TextSaidToBeBase64ThatIsPlainReadsAsWritten) {
        "e, Hans.\r\n",
        "Gr\u00fc\u00dfe, Hans."},
       {"plain HTML", "utf-8", "text/html", "<p>Hello there.</p>\r\n", "Hello there."},
+      // A stray letter after whole groups: the groups decode (Python's base64.b64decode of them)
+      // and the letter is passed over; a plain word of as many letters stays a word.
+      {"base64 and a stray letter", "us-ascii", "text/plain", "SGVsbG8gV29ybGQhA\r\n", "Hello World!"},
+      {"a plain word one over", "us-ascii", "text/plain", "Hello\r\n", "Hello"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -29,6 +29,10 @@ TEST(Base64Body, PlainTextIsToldFromEncodedText) {
       {"a comma", "Hello,there\r\n", false},
       {"a period", "Thanks.\r\n", false},
       {"one letter over a group of four", "Hello\r\n", false},
+      {"another word one over", "Confirmed\r\n", false},
+      // Python's base64 of "Hello World!" with a stray letter after it: the groups are text.
+      {"encoded text and a stray letter", "SGVsbG8gV29ybGQhA\r\n", true},
+      {"encoded UTF-8 and a stray letter", "R3LDvMOfZSEh\r\nA\r\n", true},
       {"an 8-bit byte",
        "Gr\xfc\xdf"
        "e\r\n",

@@ -115,6 +115,48 @@ describe('the import wizard’s check step', () => {
     importer.preview = async () => structuredClone(found);
   });
 
+  it('offers the next likeliest encoding of a guessed one, and nothing once one is chosen', async () => {
+    await opened([]);
+    expect(screen.queryByText(en('import.file.otherNote', { encoding: 'ISO-8859-13' }))).toBeNull();
+    const asked: unknown[] = [];
+    importer.preview = async (_path, given) => {
+      const options = given as ReadOptions;
+      asked.push(options);
+      const answer = structuredClone(found);
+      if (options.encoding == null) Object.assign(answer.preview, { encoding: 'windows-1252', encoding_inferred: true, encoding_other: 'ISO-8859-13' });
+      else Object.assign(answer.preview, { encoding: options.encoding, encoding_inferred: false });
+      return answer;
+    };
+    await importStore.reread({});
+    expect(screen.getByText(en('import.file.otherNote', { encoding: 'ISO-8859-13' }))).toBeTruthy();
+    await fireEvent.click(screen.getByRole('button', { name: en('import.file.readAs', { encoding: 'ISO-8859-13' }) }));
+    await waitFor(() => expect(asked.at(-1)).toMatchObject({ encoding: 'ISO-8859-13' }));
+    await waitFor(() => expect(screen.queryByText(en('import.file.otherNote', { encoding: 'ISO-8859-13' }))).toBeNull());
+    importer.preview = async () => structuredClone(found);
+  });
+
+  it('reads the numbers with the mark a remark shows, and as written again', async () => {
+    await opened([]);
+    expect(screen.queryByRole('button', { name: en('import.file.readMarks', { mark: ',' }) })).toBeNull();
+    const asked: ReadOptions[] = [];
+    importer.preview = async (_path, given) => {
+      const options = given as ReadOptions;
+      asked.push(options);
+      const answer = structuredClone(found);
+      const params = { column: 'Prezzo', sample: '1.199,99', reads: '1199.99', decimal: ',' };
+      answer.preview.remarks = options.decimal_mark ? [] : [{ message: 'marks', said: { key: 'import.numberMarks', params } }];
+      return answer;
+    };
+    await importStore.reread({});
+    await fireEvent.click(screen.getByRole('button', { name: en('import.file.readMarks', { mark: ',' }) }));
+    await waitFor(() => expect(asked.at(-1)).toMatchObject({ decimal_mark: ',' }));
+    expect(await screen.findByText(en('import.file.marksRead', { mark: ',' }))).toBeTruthy();
+    await fireEvent.click(screen.getByRole('button', { name: en('import.file.readPlain') }));
+    await waitFor(() => expect(asked.at(-1)?.decimal_mark ?? null).toBeNull());
+    expect(await screen.findByRole('button', { name: en('import.file.readMarks', { mark: ',' }) })).toBeTruthy();
+    importer.preview = async () => structuredClone(found);
+  });
+
   it('asks for a name while the new table has none, and has no table to add to in an empty database', async () => {
     await opened([]);
     expect(screen.getByText(en('import.where.noTables'))).toBeTruthy();

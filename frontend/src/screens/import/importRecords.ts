@@ -9,6 +9,8 @@ export interface ReadOptions {
   has_header?: boolean | null;
   encoding?: string | null;
   part?: string | null;
+  /** "," or ".": the mark before the decimals the file's numbers are read with, without their marks between thousands. */
+  decimal_mark?: string | null;
 }
 
 export interface Remark {
@@ -68,6 +70,8 @@ export interface SourcePreview {
   remarks: Remark[];
   /** An encoding the file's bytes point to when it names none and the one guessed may be wrong. */
   encoding_suggested?: string | null;
+  /** The next likeliest encoding of a guessed one, which reads the file otherwise. */
+  encoding_other?: string | null;
 }
 
 export interface ImportPreview {

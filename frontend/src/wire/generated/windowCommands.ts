@@ -242,6 +242,7 @@ export type SourcePreview = {
   part: string | null;
   remarks: Array<Remark>;
   encoding_suggested?: string | null;
+  encoding_other?: string | null;
 };
 
 export type PlannedField = {
