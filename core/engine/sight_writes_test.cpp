@@ -4,6 +4,7 @@
 // owner, an administrator and a role that sees everything are answered as before.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -98,8 +99,9 @@ struct SightWrites : LivedInFixture {
       answer.replace(at, from.size(), to);
     return answer;
   }
-  std::uint64_t news_high() {
-    const std::string caught_up = as(full_caller, R"({"command":"catch_up","args":{"seen":0}})");
+  // The caller's own mark of the news: each is numbered on the news they may hear.
+  std::uint64_t news_high(const Caller& who) {
+    const std::string caught_up = as(who, R"({"command":"catch_up","args":{"seen":0}})");
     const auto at = caught_up.find(R"("high":)");
     EXPECT_NE(at, std::string::npos);
     return at == std::string::npos ? 0 : std::stoull(caught_up.substr(at + 7));
@@ -245,15 +247,16 @@ TEST_F(SightWrites, PuttingBackARecordWhoseHiddenPairAnotherTookNamesNoField) {
 // A deletion whose own commit gives the deleted record's unique pair to another record is news to
 // each desk that saw the record.
 TEST_F(SightWrites, ADeletionWhoseValueAnotherRecordTakesIsNewsToThoseWhoSawIt) {
-  const std::uint64_t seen = news_high();
+  const std::initializer_list<const Caller*> everyone{&dora, &full_caller, &admin_caller, &moe};
+  std::map<const Caller*, std::uint64_t> seen;
+  for (const Caller* who : everyone) seen[who] = news_high(*who);
   owner(commit(fmt::format(R"({},{})", remove(1),
                            update(2, fmt::format(R"("{}":{{"type":"text","value":"Tea"}},)"
                                                  R"("{}":{{"type":"date","value":"2026-03-01"}})",
                                                  item, due)))));
-  const std::string news = fmt::format(R"({{"command":"catch_up","args":{{"seen":{}}}}})", seen);
   const std::string deleted = R"("notice":"row_deleted","table":")" + t + R"(","id":1})";
-  for (const Caller* who : std::initializer_list<const Caller*>{&dora, &full_caller, &admin_caller, &moe}) {
-    const std::string heard = as(*who, news);
+  for (const Caller* who : everyone) {
+    const std::string heard = as(*who, fmt::format(R"({{"command":"catch_up","args":{{"seen":{}}}}})", seen[who]));
     EXPECT_NE(heard.find(deleted), std::string::npos) << who->name << ": " << heard;
   }
 }

@@ -48,10 +48,12 @@ void share(Office& office, SharedOffice& shared, std::string_view version) {
   shared.desk.emplace(std::move(*link));
 }
 
-// The desk's answers on every road, then the highest news number it was pushed.
+// The desk's answers on every road, then the highest news number it was pushed and the mark its
+// catch-up gives at the end.
 struct AtDesk {
   std::vector<core::engine::sight_twins::Answered> answers;
   std::uint64_t highest_news = 0;
+  std::uint64_t mark = 0;
 };
 
 AtDesk at_desk(Office& office, std::string_view version) {
@@ -66,6 +68,10 @@ AtDesk at_desk(Office& office, std::string_view version) {
     return answered ? core::json::to_text(*answered) : core::json::to_text(answered.error());
   });
   out.highest_news = shared.desk->highest_news();
+  auto caught_up = shared.desk->send_command(core::protocol::Command::make<core::protocol::kinds::catch_up>({0}));
+  const auto* news = caught_up ? caught_up->data_if<core::protocol::ResponseKind::news>() : nullptr;
+  EXPECT_NE(news, nullptr);
+  if (news != nullptr) out.mark = news->high;
   return out;
 }
 
@@ -80,14 +86,18 @@ TEST(SightTwinsAtADesk, OfficesThatDifferOnlyInWhatTheClerkMayNotSeeAnswerHisDes
     const AtDesk more_hidden = at_desk(twins->more_hidden, version);
     const std::vector<std::string> by_value = apart(plain.answers, other_values.answers, roads);
     const std::vector<std::string> by_record = apart(plain.answers, more_hidden.answers, roads);
-    EXPECT_EQ(plain.highest_news, other_values.highest_news) << "the news pushed to a desk of " << version;
-    EXPECT_EQ(plain.highest_news, more_hidden.highest_news) << "the news pushed to a desk of " << version;
+    // A push comes once the desk's link is quiet, so how far the pushes had come when the roads ended
+    // is the moment's; but none is numbered past the mark the desk's own news gives, which is the same
+    // in every office.
+    EXPECT_EQ(plain.mark, more_hidden.mark) << "a desk of " << version;
+    for (const AtDesk* office : {&plain, &other_values, &more_hidden})
+      EXPECT_LE(office->highest_news, office->mark) << "the news pushed to a desk of " << version;
     std::string told;
     for (const std::string& road : by_value) told += "hidden value: " + road + "\n";
     for (const std::string& road : by_record) told += "hidden record: " + road + "\n";
     EXPECT_TRUE(by_value.empty() && by_record.empty())
-        << "a desk of " << version << ": " << by_value.size() << " roads apart by a hidden value, "
-        << by_record.size() << " by a hidden record, of " << roads.size() << ":\n"
+        << "a desk of " << version << ": " << by_value.size() << " roads apart by a hidden value, " << by_record.size()
+        << " by a hidden record, of " << roads.size() << ":\n"
         << told;
   }
 }

@@ -137,7 +137,7 @@ News news_in_sight(Engine& engine, const Caller& caller, std::uint64_t seen) {
   for (const auto& [seq, mark] : told.heard) {
     if (mark <= seen) continue;
     // A notice taken back with the work it told of is gone for everyone.
-    if (const NewsEntry* entry = kept_entry(engine.news, seq)) news.notices.push_back(entry->notice);
+    if (const NewsEntry* entry = kept_entry(engine.news, seq)) news.notices.push_back(notice_told(*entry, caller));
   }
   return news;
 }

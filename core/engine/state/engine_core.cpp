@@ -202,6 +202,15 @@ bool notice_visible(Engine& engine, const Caller& caller, std::unordered_map<std
   return may;
 }
 
+Notice notice_told(const NewsEntry& entry, const Caller& caller) {
+  Notice told = entry.notice;
+  // Whose a lock is is told as the lock itself counts its holder, by account, never by name.
+  if (auto* busy = std::get_if<notice::RecordBusy>(&told); busy != nullptr && entry.held_by) {
+    busy->yours = caller.same_person(entry.held_by->user_id, entry.held_by->full_rights);
+  }
+  return told;
+}
+
 News collect_news(Engine& engine, const Caller& caller, std::uint64_t seen,
                   const std::function<bool(const NewsEntry&)>& in_sight) {
   News out;
@@ -216,11 +225,7 @@ News collect_news(Engine& engine, const Caller& caller, std::uint64_t seen,
   for (const NewsEntry& e : engine.news) {
     if (e.seq <= seen || !notice_visible(engine, caller, memo, e.notice)) continue;
     if (in_sight && !in_sight(e)) continue;
-    out.notices.push_back(e.notice);
-    // Whose a lock is is told as the lock itself counts its holder, by account, never by name.
-    if (auto* busy = std::get_if<notice::RecordBusy>(&out.notices.back()); busy != nullptr && e.held_by) {
-      busy->yours = caller.same_person(e.held_by->user_id, e.held_by->full_rights);
-    }
+    out.notices.push_back(notice_told(e, caller));
   }
   return out;
 }

@@ -258,6 +258,8 @@ void take_back_notices(Engine& engine, std::uint64_t seq);
 bool notice_visible(Engine& engine, const Caller& caller, std::unordered_map<std::string, bool>& memo,
                     const Notice& notice);
 // `in_sight`, when given, decides further which of the notices the caller reads may reach them.
+// The notice of a news entry as it is told to `caller`: a lock says whether it is theirs.
+Notice notice_told(const NewsEntry& entry, const Caller& caller);
 News collect_news(Engine& engine, const Caller& caller, std::uint64_t seen,
                   const std::function<bool(const NewsEntry&)>& in_sight = {});
 void release_user_locks(Engine& engine, std::int64_t user_id);
