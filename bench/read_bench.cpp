@@ -40,6 +40,7 @@
 #include "core/db/files/create_database.hpp"
 #include "core/db/files/open_database.hpp"
 #include "core/db/sqlite/connection_setup.hpp"
+#include "core/db/sqlite/mapped_reads.hpp"
 #include "core/engine/engine.hpp"
 #include "core/schema/tables/table_view.hpp"
 
@@ -207,16 +208,22 @@ void BM_BeforeEndAfterEnd(benchmark::State& state) { fresh_page(state, last() - 
 // The first look as a person meets it: the first page asked of an engine just opened on the file,
 // with nothing learnt of it at all (the tables' totals included), beside SQLite's own count(*) and
 // bounded sort for that page on a connection just opened. The opening itself is not timed, in
-// either.
+// either. The page carries the exact count of the table, which the engine makes through a mapping
+// of the file; while the bench's own engine holds the file, the mapping an engine let go of is kept
+// for the next to be handed (core/db/sqlite/mapped_reads.hpp), its pages mapped already, which no
+// window opening the file meets: it is unmapped before each look.
 void BM_FreshFirstLook(benchmark::State& state) {
   const std::string request = page_request(state, 0);
+  const std::string counted = fmt::format("\"total\":{0},\"table_total\":{0}", bench->records);
   for (auto _ : state) {
     state.PauseTiming();
+    unmap_kept_mappings();
     std::unique_ptr<Engine> fresh = open_bench_engine(bench->records);
     state.ResumeTiming();
     const std::string answer = velk::bench::page_answer(*fresh, bench->caller, request);
     state.PauseTiming();
-    check(answer.starts_with("{\"response\":\"rows\""), state, answer.substr(0, 200));
+    check(answer.starts_with("{\"response\":\"rows\"") && answer.find(counted) != std::string::npos, state,
+          answer.substr(0, 200));
     fresh.reset();
     state.ResumeTiming();
   }

@@ -49,6 +49,7 @@
 #include "net/desk/desk_pairing.hpp"
 #include "net/host/host.hpp"
 #include "net/tls/identity.hpp"
+#include "net/wire/link_words.hpp"
 #include "net/wire/socket.hpp"
 
 namespace sharing_load {
@@ -393,6 +394,13 @@ std::string read_line_from(int fd) {
   return out;
 }
 
+// Why a desk could not pair or sign in, in the words a person reads, with the layer's own detail.
+std::string set_up_failure(const net::NetError& error) {
+  const net::LinkWords words = net::link_words(error, "the host");
+  const std::string detail = error.text();
+  return words.text == detail ? detail : fmt::format("{} ({})", words.text, detail);
+}
+
 RunFigures run_through_host(const std::filesystem::path& path, const LoadOptions& o) {
   int to_host[2], from_host[2];
   if (::pipe(to_host) != 0 || ::pipe(from_host) != 0) give_up("no pipe");
@@ -459,10 +467,10 @@ RunFigures run_through_host(const std::filesystem::path& path, const LoadOptions
           requests.emplace(std::move(*signed_in));
           news.emplace(std::move(*watching), pushed);
         } else {
-          tally.first_failure = signed_in ? watching.error().text() : signed_in.error().text();
+          tally.first_failure = set_up_failure(signed_in ? watching.error() : signed_in.error());
         }
       } else {
-        tally.first_failure = pairing.error().text();
+        tally.first_failure = set_up_failure(pairing.error());
       }
       if (!requests) set_up_failed = true;
       ready.arrive_and_wait();
@@ -480,7 +488,14 @@ RunFigures run_through_host(const std::filesystem::path& path, const LoadOptions
   finished.arrive_and_wait();
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   for (auto& t : desks) t.join();
-  if (set_up_failed) give_up("a desk could not pair or sign in: " + tallies[0].first_failure);
+  if (set_up_failed) {
+    // The first desk that failed, with its own reason, and how many failed.
+    const auto out = [](const std::optional<net::HostLink>& link) { return !link; };
+    const auto failed = std::ranges::count_if(links, out);
+    const auto first = std::ranges::find_if(links, out) - links.begin();
+    give_up(fmt::format("{} of {} desks could not pair or sign in; desk {}: {}", failed, tallies.size(), first + 1,
+                        tallies[static_cast<std::size_t>(first)].first_failure));
+  }
   auto figures = judge_run("through the sharing host", tallies, seconds,
                            [&](const core::protocol::Command& c) { return links[0]->send_command(c); });
   note_ends(figures, samples);

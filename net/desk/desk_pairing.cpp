@@ -7,6 +7,7 @@
 
 #include "core/value/said/said_build.hpp"
 #include "net/desk/step_deadline.hpp"
+#include "net/desk/turned_away.hpp"
 #include "net/pairing/proofs.hpp"
 #include "net/wire/frame.hpp"
 
@@ -87,19 +88,21 @@ velk::Expected<StoredPairing, NetError> pair_with_code(const std::vector<SocketA
                                                        std::string_view code, std::string device_name,
                                                        const std::optional<StoredPairing>& earlier,
                                                        const DeskTimeouts& timeouts) {
-  auto dialed = dial_host(addresses, std::nullopt, timeouts);
-  if (!dialed) return std::unexpected(std::move(dialed.error()));
-  auto nonce = pairing_nonce();
-  if (!nonce) return std::unexpected(no_random_code());
-  const std::string& seen = dialed->seen_fingerprint;
-  greeting::Pair pair{std::move(device_name), *nonce, pairing_proof(ProofLabel::desk_pairing, code, seen, *nonce),
-                      replaces_for(earlier, seen)};
-  auto welcome = greet_host(*dialed, Greeting{std::move(pair)}, timeouts);
-  if (!welcome) return std::unexpected(std::move(welcome.error()));
-  return take_pairing(*dialed, std::move(*welcome), pairing_proof(ProofLabel::host_pairing, code, seen, *nonce),
-                      "the computer that answered could not prove it is the one showing the code — do not continue "
-                      "on this network",
-                      "net.codeNotProved");
+  return while_turned_away<StoredPairing>(timeouts, [&]() -> velk::Expected<StoredPairing, NetError> {
+    auto dialed = dial_host(addresses, std::nullopt, timeouts);
+    if (!dialed) return std::unexpected(std::move(dialed.error()));
+    auto nonce = pairing_nonce();
+    if (!nonce) return std::unexpected(no_random_code());
+    const std::string& seen = dialed->seen_fingerprint;
+    greeting::Pair pair{device_name, *nonce, pairing_proof(ProofLabel::desk_pairing, code, seen, *nonce),
+                        replaces_for(earlier, seen)};
+    auto welcome = greet_host(*dialed, Greeting{std::move(pair)}, timeouts);
+    if (!welcome) return std::unexpected(std::move(welcome.error()));
+    return take_pairing(*dialed, std::move(*welcome), pairing_proof(ProofLabel::host_pairing, code, seen, *nonce),
+                        "the computer that answered could not prove it is the one showing the code — do not "
+                        "continue on this network",
+                        "net.codeNotProved");
+  });
 }
 
 velk::Expected<StoredPairing, NetError> pair_with_sharing_window(std::uint16_t port, std::string_view secret,
@@ -107,43 +110,47 @@ velk::Expected<StoredPairing, NetError> pair_with_sharing_window(std::uint16_t p
                                                                  std::string device_name,
                                                                  const std::optional<StoredPairing>& earlier,
                                                                  const DeskTimeouts& timeouts) {
-  auto address = parse_socket_address("127.0.0.1:" + std::to_string(port));
-  auto dialed = dial_host({*address}, fingerprint, timeouts);
-  if (!dialed) return std::unexpected(std::move(dialed.error()));
-  if (!dialed->hello.pairs_here) {
-    return std::unexpected(NetError::refused(
-        "the window sharing this database pairs only with the code on its screen — it runs an older Velkora, or has "
-        "stopped sharing",
-        core::value::said("here.olderHost")));
-  }
-  auto nonce = pairing_nonce();
-  if (!nonce) return std::unexpected(no_random_code());
-  const std::string& seen = dialed->seen_fingerprint;
-  greeting::PairHere pair{std::move(device_name), *nonce, here_proof(ProofLabel::desk_here, secret, seen, *nonce),
-                          replaces_for(earlier, seen)};
-  auto welcome = greet_host(*dialed, Greeting{std::move(pair)}, timeouts);
-  if (!welcome) return std::unexpected(std::move(welcome.error()));
-  return take_pairing(*dialed, std::move(*welcome), here_proof(ProofLabel::host_here, secret, seen, *nonce),
-                      "the program that answered could not prove it is the one sharing this database",
-                      "net.hereNotProved");
+  const std::vector<SocketAddress> addresses{*parse_socket_address("127.0.0.1:" + std::to_string(port))};
+  return while_turned_away<StoredPairing>(timeouts, [&]() -> velk::Expected<StoredPairing, NetError> {
+    auto dialed = dial_host(addresses, fingerprint, timeouts);
+    if (!dialed) return std::unexpected(std::move(dialed.error()));
+    if (!dialed->hello.pairs_here) {
+      return std::unexpected(NetError::refused(
+          "the window sharing this database pairs only with the code on its screen — it runs an older Velkora, "
+          "or has stopped sharing",
+          core::value::said("here.olderHost")));
+    }
+    auto nonce = pairing_nonce();
+    if (!nonce) return std::unexpected(no_random_code());
+    const std::string& seen = dialed->seen_fingerprint;
+    greeting::PairHere pair{device_name, *nonce, here_proof(ProofLabel::desk_here, secret, seen, *nonce),
+                            replaces_for(earlier, seen)};
+    auto welcome = greet_host(*dialed, Greeting{std::move(pair)}, timeouts);
+    if (!welcome) return std::unexpected(std::move(welcome.error()));
+    return take_pairing(*dialed, std::move(*welcome), here_proof(ProofLabel::host_here, secret, seen, *nonce),
+                        "the program that answered could not prove it is the one sharing this database",
+                        "net.hereNotProved");
+  });
 }
 
 velk::Expected<HostLink, NetError> sign_in(const std::vector<SocketAddress>& addresses, const StoredPairing& pairing,
                                            const std::string& login, const core::people::PasswordText& password,
                                            const DeskTimeouts& timeouts, std::string_view desk_version) {
-  auto dialed = dial_host(addresses, pairing.fingerprint, timeouts);
-  if (!dialed) return std::unexpected(std::move(dialed.error()));
-  greeting::Authenticate hi{pairing.device_token, login, password, std::string(desk_version)};
-  auto welcome = greet_host(*dialed, Greeting{std::move(hi)}, timeouts);
-  if (!welcome) return std::unexpected(std::move(welcome.error()));
-  if (auto* ok = std::get_if<welcome::Authenticated>(&*welcome)) {
-    core::access::Caller caller{ok->display_name, ok->user_id, ok->is_admin, false};
-    return HostLink(std::move(*dialed), std::move(caller), std::move(ok->host_version), timeouts, ok->link);
-  }
-  if (auto* refused = std::get_if<welcome::Refused>(&*welcome)) {
-    return std::unexpected(NetError::refused(std::move(refused->reason), std::move(refused->said)));
-  }
-  return std::unexpected(NetError::protocol("unexpected answer to sign-in"));
+  return while_turned_away<HostLink>(timeouts, [&]() -> velk::Expected<HostLink, NetError> {
+    auto dialed = dial_host(addresses, pairing.fingerprint, timeouts);
+    if (!dialed) return std::unexpected(std::move(dialed.error()));
+    greeting::Authenticate hi{pairing.device_token, login, password, std::string(desk_version)};
+    auto welcome = greet_host(*dialed, Greeting{std::move(hi)}, timeouts);
+    if (!welcome) return std::unexpected(std::move(welcome.error()));
+    if (auto* ok = std::get_if<welcome::Authenticated>(&*welcome)) {
+      core::access::Caller caller{ok->display_name, ok->user_id, ok->is_admin, false};
+      return HostLink(std::move(*dialed), std::move(caller), std::move(ok->host_version), timeouts, ok->link);
+    }
+    if (auto* refused = std::get_if<welcome::Refused>(&*welcome)) {
+      return std::unexpected(NetError::refused(std::move(refused->reason), std::move(refused->said)));
+    }
+    return std::unexpected(NetError::protocol("unexpected answer to sign-in"));
+  });
 }
 
 }  // namespace velk::net

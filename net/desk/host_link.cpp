@@ -256,6 +256,8 @@ velk::Expected<HostLink, NetError> HostLink::dial_again() const {
   steps.secure = std::min(steps.secure, steps.redial_step);
   steps.hello = std::min(steps.hello, steps.redial_step);
   steps.answer = std::min(steps.answer, steps.redial_step);
+  // The loop that dials again waits between its own dials.
+  steps.crowd_tries = 1;
   auto fresh = sign_in(redial_->addresses, redial_->pairing, redial_->login, redial_->password, steps);
   if (!fresh) return std::unexpected(std::move(fresh.error()));
   fresh->timeouts_ = timeouts_;

@@ -57,6 +57,12 @@ struct DeskTimeouts {
   std::chrono::milliseconds redial_step{3000};
   // Between dials that failed at once (nothing listening, no route yet).
   std::chrono::milliseconds redial_pause{500};
+  // A host with many computers connecting at once turns some away before it answers their greeting
+  // (net/desk/turned_away.hpp): pairing and sign-in are tried this many times in all, the waits
+  // between doubling from the pause up to the most, each jittered.
+  std::uint32_t crowd_tries = 8;
+  std::chrono::milliseconds crowd_pause{100};
+  std::chrono::milliseconds crowd_pause_most{2000};
 };
 
 // What a link needs to sign in again on its own: the host's addresses (the one it answered at

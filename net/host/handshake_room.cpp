@@ -43,18 +43,20 @@ std::uint64_t HandshakeRoom::admit(int fd, std::string address, MonoClock::time_
   return ticket;
 }
 
-void HandshakeRoom::leave(std::uint64_t ticket) {
+bool HandshakeRoom::leave(std::uint64_t ticket) {
   std::lock_guard lock(lock_);
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     if (it->ticket != ticket) continue;
-    if (!it->shut) {
+    const bool held = !it->shut;
+    if (held) {
       --open_;
       if (auto a = per_address_.find(it->address); a != per_address_.end() && --a->second == 0) per_address_.erase(a);
     }
     if (it->fd >= 0) ::close(it->fd);
     entries_.erase(it);
-    return;
+    return held;
   }
+  return false;
 }
 
 void HandshakeRoom::expire(MonoClock::time_point now) {

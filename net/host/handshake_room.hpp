@@ -22,7 +22,9 @@ struct HandshakeLimits {
 
 // A peer that opens sockets and says nothing would otherwise hold every place: a newcomer always
 // gets one, and the peer that has waited longest without finishing loses its own. A desk that
-// completes its handshake within the deadline is never pushed out by connections opened before it.
+// completes its handshake within the deadline is never pushed out by connections opened before it;
+// one pushed out by a crowd of desks opened after it sees its connection end unanswered and tries
+// again (net/desk/turned_away.hpp).
 class HandshakeRoom {
  public:
   explicit HandshakeRoom(HandshakeLimits limits) : limits_(limits) {}
@@ -32,8 +34,9 @@ class HandshakeRoom {
 
   // Takes in a connection (its socket as a descriptor of the room's own); answers its ticket.
   std::uint64_t admit(int fd, std::string address, MonoClock::time_point now);
-  // The connection finished its handshake or ended; its place is free.
-  void leave(std::uint64_t ticket);
+  // The connection finished its handshake or ended; its place is free. False when it had been
+  // pushed out (or ran out of time) first: its socket is shut, and what it sent is not acted on.
+  bool leave(std::uint64_t ticket);
   // Shuts down the sockets of the connections past their deadline.
   void expire(MonoClock::time_point now);
   // Connections in the room that have not been shut down.

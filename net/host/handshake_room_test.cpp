@@ -52,14 +52,18 @@ TEST(HandshakeRoom, PushesOutTheOldestOfTheSameAddressThenInAll) {
     SCOPED_TRACE(c.name);
     HandshakeRoom room(limits);
     std::vector<std::unique_ptr<Peer>> peers;
+    std::vector<std::uint64_t> tickets;
     auto at = MonoClock::time_point{};
     for (const char* address : c.addresses) {
       peers.push_back(std::make_unique<Peer>());
       ASSERT_GE(peers.back()->room_end, 0);
-      room.admit(peers.back()->room_end, address, at += std::chrono::milliseconds{1});
+      tickets.push_back(room.admit(peers.back()->room_end, address, at += std::chrono::milliseconds{1}));
     }
     for (std::size_t i = 0; i < peers.size(); ++i) EXPECT_EQ(peers[i]->pushed_out(), c.pushed_out[i]) << "peer " << i;
     EXPECT_LE(room.waiting(), limits.in_all);
+    // One pushed out is told so when it leaves, so that its greeting is not acted on.
+    for (std::size_t i = 0; i < peers.size(); ++i) EXPECT_EQ(room.leave(tickets[i]), !c.pushed_out[i]) << "peer " << i;
+    EXPECT_EQ(room.waiting(), 0u);
   }
 }
 
@@ -68,17 +72,20 @@ TEST(HandshakeRoom, EndsOnlyWhatIsPastItsDeadlineAndFreesPlacesOnLeaving) {
   Peer early, late, other;
   const auto t0 = MonoClock::time_point{} + std::chrono::hours{1};
   const auto first = room.admit(early.room_end, "a", t0);
-  room.admit(late.room_end, "b", t0 + std::chrono::milliseconds{600});
+  const auto second = room.admit(late.room_end, "b", t0 + std::chrono::milliseconds{600});
   room.expire(t0 + std::chrono::milliseconds{1000});
   EXPECT_TRUE(early.pushed_out());
   EXPECT_FALSE(late.pushed_out());
   EXPECT_EQ(room.waiting(), 1u);
-  // A place left is free again: a newcomer of that address pushes nobody out.
-  room.leave(first);
+  // A place left is free again: a newcomer of that address pushes nobody out. The connection that
+  // ran out of time is told it no longer held its place, so what it sent is not acted on.
+  EXPECT_FALSE(room.leave(first));
   room.admit(other.room_end, "a", t0 + std::chrono::milliseconds{1100});
   EXPECT_FALSE(late.pushed_out());
   EXPECT_FALSE(other.pushed_out());
   EXPECT_EQ(room.waiting(), 2u);
+  EXPECT_TRUE(room.leave(second));
+  EXPECT_EQ(room.waiting(), 1u);
 }
 
 }  // namespace handshake_room_test

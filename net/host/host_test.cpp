@@ -641,6 +641,82 @@ TEST_F(SharingHost, ADeskSignsInPastTwoHundredIdleConnections) {
   EXPECT_TRUE(signing.get());
 }
 
+// Forty desks of one address sign in at once, five times the room's places for an address: the room
+// pushes out the handshakes that waited longest, desks among them, and every desk gets in on a try
+// of its own (net/desk/turned_away.hpp). The peers that connected first and said nothing are pushed
+// out all the same: the deadline is too long to end them here.
+TEST_F(SharingHost, ManyDesksOfOneAddressSigningInAtOnceAllGetIn) {
+  settings.handshake.deadline = std::chrono::milliseconds{60000};
+  start();
+  StoredPairing pairing = paired();
+  std::vector<Socket> silent;
+  for (int i = 0; i < 3; ++i) {
+    auto s = connect_within(host->address(), std::chrono::seconds{5});
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(set_read_timeout(*s, std::chrono::seconds{30}));
+    silent.push_back(std::move(*s));
+  }
+  constexpr std::size_t desks = 40;
+  std::vector<std::optional<NetError>> failures(desks);
+  std::vector<std::optional<HostLink>> links(desks);
+  std::latch go(desks);
+  std::vector<std::thread> threads;
+  for (std::size_t d = 0; d < desks; ++d) {
+    threads.emplace_back([&, d] {
+      go.arrive_and_wait();
+      auto link = sign_in(addresses, pairing, "clerk", PasswordText("correct horse"));
+      if (link) {
+        links[d].emplace(std::move(*link));
+      } else {
+        failures[d] = link.error();
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (std::size_t d = 0; d < desks; ++d) EXPECT_FALSE(failures[d]) << "desk " << d + 1 << ": " << failures[d]->text();
+  for (const Socket& s : silent) {
+    char byte = 0;
+    EXPECT_EQ(::recv(s.fd(), &byte, 1, 0), 0) << "a silent peer kept its place";
+  }
+  EXPECT_EQ(state->handshakes.waiting(), 0u);
+}
+
+// A desk the host answered with a refusal is told so at once and asks nothing again: one try is in
+// the sign-in log.
+TEST_F(SharingHost, ADeskTheHostRefusesIsToldAtOnce) {
+  start();
+  StoredPairing pairing = paired();
+  StoredPairing revoked = paired("old-pc");
+  {
+    std::lock_guard lock(engine->mutex());
+    ASSERT_TRUE(core::people::revoke_device_by_token(engine->database.connection, revoked.device_token));
+  }
+  const auto tries = [&] {
+    std::lock_guard lock(engine->mutex());
+    auto log = core::people::read_sign_ins(engine->database.connection, std::nullopt, 0);
+    EXPECT_TRUE(log);
+    return log ? log->entries.size() : 0;
+  };
+  struct Case {
+    const char* what;
+    const StoredPairing* pairing;
+    const char* password;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"a wrong password", &pairing, "wrong horse", "signIn.wrongPassword"},
+      {"a computer no longer paired", &revoked, "correct horse", "signIn.notPaired"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = tries();
+    auto refused = sign_in(addresses, *c.pairing, "clerk", PasswordText(c.password));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(said_key(refused.error()), c.key) << refused.error().text();
+    EXPECT_EQ(tries(), before + 1);
+  }
+}
+
 // The bytes a record's frame is sent as, to send them one at a time.
 struct CapturedBytes : ByteStream {
   std::string text;
@@ -767,12 +843,14 @@ TEST(DeskDialling, AServerThatSendsNoGreetingIsGivenUpOnWithinTenSeconds) {
 
 // A host that plays one connection from a script: a plain reply instead of a secure link, a secure
 // link closed at once, or a Hello of its own text; then, when asked, a sign-in taken and the first
-// request answered with the text `answer` makes of its number.
+// request answered with the text `answer` makes of its number. A link closed at once is played to
+// `closes` connections, as a desk turned away dials again.
 struct ScriptedHost {
   enum class Opening : std::uint8_t { plain_text, secure_then_close, greets };
   Opening opening = Opening::greets;
   std::string hello;
   std::function<std::string(std::uint64_t)> answer;
+  std::uint32_t closes = 1;
 
   core::testing::TestFolder folder;
   std::optional<Socket> listener;
@@ -795,6 +873,11 @@ struct ScriptedHost {
     if (!serve) return;
     listener.emplace(std::move(*bound));
     play = std::thread([this, tls = std::move(*tls)] {
+      for (std::uint32_t closed = 1; opening == Opening::secure_then_close && closed < closes; ++closed) {
+        auto taken = accept_on(*listener);
+        if (!taken) return;
+        velk::ignore(TlsStream::accept(std::move(*taken), tls), "the link is closed at once either way");
+      }
       auto taken = accept_on(*listener);
       if (!taken) return;
       if (opening == Opening::plain_text) {
@@ -850,13 +933,18 @@ TEST(DeskWords, EveryFailureOfTheLinkIsToldInWordsAndTheDetailIsKept) {
        "speaks protocol 2"},
       {"a greeting that is no record", true, Opening::greets, "{\"protocol\":", "net.hostGarbled", "json: "},
   };
+  // A link closed before the host answered is dialled again, soon here: the host closes each.
+  DeskTimeouts timeouts;
+  timeouts.crowd_tries = 3;
+  timeouts.crowd_pause = std::chrono::milliseconds{1};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScriptedHost host;
     host.opening = c.opening;
     host.hello = c.hello;
+    host.closes = timeouts.crowd_tries;
     host.start(c.anyone_there);
-    auto paired = pair_with_code({host.at}, "123456", "desk-pc", std::nullopt);
+    auto paired = pair_with_code({host.at}, "123456", "desk-pc", std::nullopt, timeouts);
     ASSERT_FALSE(paired);
     const core::value::CommandError told = link_refusal(paired.error(), "Front Desk");
     const std::string words = core::value::command_error_text(told);

@@ -25,10 +25,12 @@ class PendingPlace {
   PendingPlace(HostState& host, std::uint64_t ticket) : host_(&host), ticket_(ticket) {}
   PendingPlace(const PendingPlace&) = delete;
   PendingPlace& operator=(const PendingPlace&) = delete;
-  ~PendingPlace() { leave(); }
-  void leave() {
-    if (host_ != nullptr) host_->handshakes.leave(ticket_);
+  ~PendingPlace() { velk::ignore(leave(), "the connection ends either way"); }
+  // False when the room had pushed the connection out first.
+  bool leave() {
+    const bool held = host_ != nullptr && host_->handshakes.leave(ticket_);
     host_ = nullptr;
+    return held;
   }
 
  private:
@@ -224,8 +226,10 @@ void serve_connection(Socket socket, std::shared_ptr<HostState> state, std::uint
     return;
   }
   // The peer has said all it has to say unasked; what is left is the host's own work, which the
-  // throttle and the pairing slot bound.
-  pending.leave();
+  // throttle and the pairing slot bound. A connection pushed out as its greeting came was shut, and
+  // its desk, which sees it end unanswered, asks again (net/desk/turned_away.hpp): acting on the
+  // greeting would spend a code or log a sign-in that nobody hears of.
+  if (!pending.leave()) return;
   const std::uint64_t last_heard = state->engine->latest_notice_number();
   const bool here = address && is_loopback_peer(*address);
   auto outcome = handle_greeting(state, *greeting, **stream, address, here);

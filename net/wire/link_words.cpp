@@ -15,8 +15,10 @@ LinkWords worded(std::string text, std::string_view key, std::string_view peer) 
 LinkWords io_words(const net_error::Io& e, std::string_view peer) {
   switch (e.kind) {
     case net_error::IoKind::closed:
-      return worded(fmt::format("{} closed the connection before it answered. It may have stopped sharing the "
-                                "database; try again in a moment.",
+      // A host crowded with computers connecting turns some away unanswered; the desk has tried
+      // again a few times by then (net/desk/turned_away.hpp).
+      return worded(fmt::format("{} closed the connection before it answered. It may be busy with other computers "
+                                "connecting, or it may have stopped sharing the database; try again in a moment.",
                                 peer),
                     "net.hostClosed", peer);
     case net_error::IoKind::timed_out:
