@@ -332,7 +332,14 @@ inline std::vector<Answered> clerks_answers(Office& office, const std::vector<Ro
     names["{f" + std::to_string(i) + "}"] = office.lived.fields[i];
   std::vector<Answered> out;
   for (const Road& road : roads) {
-    names["{v1}"] = version_of(office, 1);
+    // The version of record 1 as the clerk reads it, on his own road: at a desk the host's thread
+    // holds the engine, so the file is never read beside it.
+    if (road.request.find("{v1}") != std::string::npos) {
+      static const std::regex version(R"re("id":1,"version":(\d+))re");
+      const std::string read = send(spelt_out(R"({"command":"read_records","args":{"table":"{t}","ids":[1]}})", names));
+      std::smatch m;
+      names["{v1}"] = std::regex_search(read, m, version) ? m[1].str() : "0";
+    }
     const std::string request = spelt_out(road.request, names);
     out.push_back({request, as_compared(send(request), office)});
   }

@@ -21,10 +21,12 @@ class ConnectionStore {
   /**
    * Whether a lock the engine tells of is this person's own: as the engine says, by the account that took it.
    * Only a host from before it says nothing, and then the holder's name is all there is, which two people may share.
+   * The pages of this computer's own window are each told of the others' locks, as they always were.
    */
   ownsLock(holder: string, yours: boolean | undefined): boolean {
+    if (this.remote === null) return false;
     if (yours !== undefined) return yours;
-    return this.remote !== null && holder === this.remote.signed_in_as;
+    return holder === this.remote.signed_in_as;
   }
 
   /** The words of the lost connection, in the page's language; null while the host answers. */

@@ -98,3 +98,19 @@ describe('a host that goes away', () => {
     expect(connection.lost).toBeNull();
   });
 });
+
+describe('whose a lock is', () => {
+  it.each([
+    // [at a desk, yours, holder, owned]
+    [true, true, 'Someone', true],
+    [true, false, 'Carl', false],
+    [true, undefined, 'Carl', true],
+    [true, undefined, 'Someone', false],
+    // Another page of this computer's own window holds its own lock, which this page is told of.
+    [false, true, 'Carl', false],
+    [false, undefined, 'Carl', false],
+  ] as const)('at a desk %s, yours %s, held by %s: own %s', (atDesk, yours, holder, owned) => {
+    connection.remote = atDesk ? office : null;
+    expect(connection.ownsLock(holder, yours)).toBe(owned);
+  });
+});
