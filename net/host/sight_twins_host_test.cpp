@@ -10,7 +10,10 @@
 #include "core/db/formats/program_version.hpp"
 #include "core/engine/sight_twins_testing.hpp"
 #include "core/json/json.hpp"
+#include "core/protocol/catalogue/sharing_rows.hpp"
+#include "core/protocol/command.hpp"
 #include "core/protocol/command_json.hpp"
+#include "core/protocol/response.hpp"
 #include "net/desk/desk_pairing.hpp"
 #include "net/host/host.hpp"
 

@@ -234,8 +234,10 @@ export function commitEdits(
   // The new records first, then each change and deletion in the order of its edit, as the host tells them.
   for (const id of inserted) e.publish({ notice: 'row_changed', table: t.def.ident, id });
   for (const edit of edits) {
-    const at = edit.edit === 'update' ? changedIds.indexOf(num(edit.id)) : -1;
-    if (at >= 0) e.publish({ notice: 'row_changed', table: t.def.ident, id: num(edit.id) }, written[at]);
+    if (edit.edit === 'update') {
+      const at = changedIds.indexOf(num(edit.id));
+      if (at >= 0) e.publish({ notice: 'row_changed', table: t.def.ident, id: num(edit.id) }, written[at]);
+    }
     if (edit.edit === 'delete' && deletedIds.includes(num(edit.id))) e.publish({ notice: 'row_deleted', table: t.def.ident, id: num(edit.id) });
   }
   for (const key of freeLocks ? [...e.state.ownLocks] : []) {
