@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,14 +18,38 @@
 
 namespace velk::net {
 
-struct HiddenDesignsHost {
-  core::testing::TestFolder folder;
-  std::shared_ptr<core::engine::Engine> engine;
-  core::engine::HiddenDesigns designs;
+// A host sharing an engine's database on loopback.
+struct LoopbackHost {
   std::shared_ptr<HostState> state;
   std::optional<HostHandle> host;
   std::vector<SocketAddress> addresses;
 };
+
+// Shares the database at `path`, open in `engine`, on a port of loopback; a failure ends the calling
+// test through ASSERT_NO_FATAL_FAILURE.
+inline void share_on_loopback(const std::filesystem::path& path, std::shared_ptr<core::engine::Engine> engine,
+                              LoopbackHost& shared) {
+  auto identity = load_or_create_identity(path);
+  ASSERT_TRUE(identity);
+  auto tls = server_tls_config(*identity);
+  ASSERT_TRUE(tls);
+  shared.state = std::make_shared<HostState>(*identity, "host-pc", path, std::move(engine), *tls, HostSettings{});
+  auto listener = listen_on(*parse_socket_address("127.0.0.1:0"));
+  ASSERT_TRUE(listener);
+  auto started = start_listener(std::move(*listener), shared.state);
+  ASSERT_TRUE(started);
+  shared.host.emplace(std::move(*started));
+  shared.addresses = {shared.host->address()};
+}
+
+struct HiddenDesignsFile {
+  core::testing::TestFolder folder;
+  std::shared_ptr<core::engine::Engine> engine;
+  core::engine::HiddenDesigns designs;
+};
+
+// The host is stopped before the file and its folder go, as the bases are let go in the reverse order.
+struct HiddenDesignsHost : HiddenDesignsFile, LoopbackHost {};
 
 // Fills `office` in; a failure ends the calling test through ASSERT_NO_FATAL_FAILURE.
 inline void start_hidden_designs_host(HiddenDesignsHost& office) {
@@ -37,18 +62,7 @@ inline void start_hidden_designs_host(HiddenDesignsHost& office) {
   for (const std::string& failure : lived.failures) ADD_FAILURE() << failure;
   office.designs = core::engine::make_hidden_designs(*office.engine, lived);
   for (const std::string& failure : office.designs.failures) ADD_FAILURE() << failure;
-
-  auto identity = load_or_create_identity(path);
-  ASSERT_TRUE(identity);
-  auto tls = server_tls_config(*identity);
-  ASSERT_TRUE(tls);
-  office.state = std::make_shared<HostState>(*identity, "host-pc", path, office.engine, *tls, HostSettings{});
-  auto listener = listen_on(*parse_socket_address("127.0.0.1:0"));
-  ASSERT_TRUE(listener);
-  auto started = start_listener(std::move(*listener), office.state);
-  ASSERT_TRUE(started);
-  office.host.emplace(std::move(*started));
-  office.addresses = {office.host->address()};
+  share_on_loopback(path, office.engine, office);
 }
 
 }  // namespace velk::net

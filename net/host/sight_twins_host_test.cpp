@@ -15,6 +15,7 @@
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response.hpp"
 #include "net/desk/desk_pairing.hpp"
+#include "net/host/hidden_designs_host_testing.hpp"
 #include "net/host/host.hpp"
 
 namespace velk::net {
@@ -23,30 +24,17 @@ namespace sight_twins_host_test {
 using core::engine::sight_twins::Office;
 
 // An office shared on loopback, with Dora's desk paired and signed in.
-struct SharedOffice {
-  std::shared_ptr<HostState> state;
-  std::optional<HostHandle> host;
+struct SharedOffice : LoopbackHost {
   std::optional<HostLink> desk;
 };
 
 void share(Office& office, SharedOffice& shared, std::string_view version) {
-  const auto path = office.folder / "Office.vlk";
-  auto identity = load_or_create_identity(path);
-  ASSERT_TRUE(identity);
-  auto tls = server_tls_config(*identity);
-  ASSERT_TRUE(tls);
-  shared.state = std::make_shared<HostState>(*identity, "host-pc", path, office.engine, *tls, HostSettings{});
-  auto listener = listen_on(*parse_socket_address("127.0.0.1:0"));
-  ASSERT_TRUE(listener);
-  auto started = start_listener(std::move(*listener), shared.state);
-  ASSERT_TRUE(started);
-  shared.host.emplace(std::move(*started));
-  const std::vector<SocketAddress> addresses{shared.host->address()};
+  ASSERT_NO_FATAL_FAILURE(share_on_loopback(office.folder / "Office.vlk", office.engine, shared));
   auto code = new_pairing_code(*shared.state);
   ASSERT_TRUE(code);
-  auto pairing = pair_with_code(addresses, *code, "desk-pc", std::nullopt);
+  auto pairing = pair_with_code(shared.addresses, *code, "desk-pc", std::nullopt);
   ASSERT_TRUE(pairing) << pairing.error().text();
-  auto link = sign_in(addresses, *pairing, "dora", core::people::PasswordText("long enough words"), {}, version);
+  auto link = sign_in(shared.addresses, *pairing, "dora", core::people::PasswordText("long enough words"), {}, version);
   ASSERT_TRUE(link) << link.error().text();
   shared.desk.emplace(std::move(*link));
 }
