@@ -414,16 +414,32 @@ TEST(LogBesideFile, TheFilesOwnLogIsKeptWhateverIsLeftOfItsLockFile) {
 
 // Another database's live log put beside a file closed as a window closes it, the two made by the
 // same steps: the file opens as itself, whole, and that log is set aside and told, with no lock
-// file beside the file or with the file's own mark from its last run.
+// file beside the file or with the file's own mark from its last run, and when the other database
+// has grown to many times the file's size; the window then saves into a file that reads whole.
 TEST(LogBesideFile, AnotherDatabasesLiveLogBesideAClosedFileIsSetAside) {
-  for (const bool keep_lock : {false, true}) {
-    SCOPED_TRACE(keep_lock ? "the file's own lock file from its last run" : "no lock file");
+  struct Case {
+    const char* what;
+    bool keep_lock;
+    bool grown;
+  };
+  for (const Case c :
+       {Case{"no lock file", false, false}, Case{"the file's own lock file from its last run", true, false},
+        Case{"no lock file, the other grown large", false, true}}) {
+    SCOPED_TRACE(c.what);
     TestFolder folder;
     const auto [db, other] = shop_and_other_in(folder.path());
     const Made& made = made_once();
     // Opened and closed once, so the file's lock file holds its mark from that run.
     EXPECT_EQ(records_now(db, made.shop_lived), made.shop_records);
-    if (!keep_lock) fs::remove(db.string() + ".lock");
+    if (!c.keep_lock) fs::remove(db.string() + ".lock");
+    if (c.grown) {
+      auto grow = core::db::Connection::open(other.native(), SQLITE_OPEN_READWRITE);
+      ASSERT_TRUE(grow);
+      ASSERT_TRUE(
+          grow->exec("CREATE TABLE t_bulk (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                     "WHERE i < 1000) INSERT INTO t_bulk SELECT randomblob(4000) FROM n"));
+      ASSERT_GT(fs::file_size(other), 8 * fs::file_size(db));
+    }
     commit_then_kill(other, made.other_lived);
     fs::copy_file(other.string() + "-wal", db.string() + "-wal");
     const Looked looked = open_and_look(db, made.shop_lived);
@@ -432,6 +448,15 @@ TEST(LogBesideFile, AnotherDatabasesLiveLogBesideAClosedFileIsSetAside) {
     EXPECT_TRUE(looked.refused.empty()) << looked.refused.front();
     EXPECT_EQ(looked.set_aside.size(), 1u);
     EXPECT_TRUE(fs::exists(db.string() + "-wal.set-aside-1"));
+    {
+      auto window = open_in_window({db, std::nullopt}, ann, core_engine_factory());
+      ASSERT_TRUE(window) << window_error_text(window.error());
+      auto& engine = *window->local.engine->shared_engine();
+      const std::string saved =
+          core::engine::handle_request_text(engine, core::testing::full_caller, insert_request(made.shop_lived, 1));
+      EXPECT_FALSE(saved.starts_with(R"({"error")")) << saved;
+      EXPECT_EQ(engine.database.connection.first_text("PRAGMA integrity_check")->value_or(""), "ok");
+    }
     // Put back beside its own file, the log gives that one all it held.
     EXPECT_EQ(records_now(other, made.other_lived), made.other_records + kept_in_log);
   }

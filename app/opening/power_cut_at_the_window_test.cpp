@@ -2,7 +2,8 @@
 // the database's files in turn, opened again as a person opens it when the power returns: whatever
 // the disk kept of the lock file (all of it, its mark from before the last save, or nothing, as a
 // file never synced may come back), the file's own log is replayed, never set aside, and every save
-// the log had synced is there; also with the last write of each file torn. And a snapshot cut so.
+// the log had synced is there; also with the last write of each file torn. And a snapshot and a
+// staged restore cut so, the restore also with each write or sync failing in turn.
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -21,6 +23,8 @@
 #include "app/opening/open_in_window.hpp"
 #include "app/opening/opening_testing.hpp"
 #include "core/backup/backup_settings.hpp"
+#include "core/backup/restore_marker.hpp"
+#include "core/backup/stage_restore.hpp"
 #include "core/backup/take_snapshot.hpp"
 #include "core/db/files/create_database.hpp"
 #include "core/db/files/faulty_files_testing.hpp"
@@ -234,6 +238,151 @@ TEST(PowerCutAtTheWindow, ASnapshotCutAnywhereLeavesOnlyWholeCopies) {
     }
   }
   std::fprintf(stderr, "%d cuts of a snapshot at the window, %d kept copies read whole\n", points, copies);
+}
+
+// A restore staged while the window works, from a point taken before the day's save, and carried out
+// as the window opens again, where a save follows: the power cut at each write or sync of the road in
+// turn, and the disk failing each in turn. Afterwards the window opens on a whole file with its own
+// log: a restore whose staging was answered is carried out, the point's records in the file and the
+// file it replaced kept beside it with the save; one never answered leaves the file as it was; no
+// staged copy or marker is left once it opens.
+TEST(PowerCutAtTheWindow, AStagedRestoreIsCarriedOutOrLeavesTheFileAsItWas) {
+  Made m;
+  ASSERT_NO_FATAL_FAILURE(make_lived_in(m));
+  const fs::path& db = m.db;
+  const LivedIn& lived = m.lived;
+  const core::backup::BackupSettings settings = core::backup::default_backup_settings(db);
+  const std::string stamp = "20270102-080000Z";
+  const fs::path points = m.folder / "points.kept";
+  {
+    auto taken =
+        core::backup::take_snapshot(db, settings, {}, nullptr, [&](const core::db::Connection&) { return stamp; });
+    ASSERT_TRUE(taken) << core::backup::backup_error_text(taken.error());
+    fs::copy(settings.folder, points, fs::copy_options::recursive);
+  }
+  const std::string orders = core::db::quote_ident(lived.orders);
+  const auto records_at = [&](const fs::path& file) {
+    auto look =
+        core::db::Connection::open(core::db::read_only_uri(file, false), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    if (!look) return std::int64_t{-1};
+    return look->first_int64("SELECT count(*) FROM " + orders)->value_or(-1);
+  };
+  // What the road came to before the power went or the disk failed.
+  struct Ran {
+    bool staged = false;  // the staging was answered
+    bool saved = false;   // the save in the restored file was acknowledged
+    bool synced = false;  // and a sync of its log followed
+  };
+  // Runs the road: `arm` sets the layer once the day's save is on the disk, and the road goes on
+  // from one step to the next while `stopped` says the layer has not stopped it.
+  const auto road = [&](t::FaultyFiles& layer, const std::function<void()>& arm, const std::function<bool()>& stopped) {
+    Ran ran;
+    auto window = open_in_window({db, std::nullopt}, ann, core_engine_factory());
+    EXPECT_TRUE(window) << window_error_text(window.error());
+    if (!window) return ran;
+    auto& engine = *window->local.engine->shared_engine();
+    EXPECT_FALSE(
+        core::engine::handle_request_text(engine, t::full_caller, insert_request(lived, 1)).starts_with(R"({"error")"));
+    engine.checkpoint_turn.settle();
+    arm();
+    ran.staged = core::backup::stage_restore(db, settings, stamp).has_value();
+    window = std::unexpected(WindowError{window_error::NothingOpen{}});
+    if (!ran.staged || stopped()) return ran;
+    window = open_in_window({db, std::nullopt}, ann, core_engine_factory());
+    if (!window || !window->report.restore || stopped()) return ran;
+    auto& restored = *window->local.engine->shared_engine();
+    ran.saved = !core::engine::handle_request_text(restored, t::full_caller, insert_request(lived, 2))
+                     .starts_with(R"({"error")");
+    const int syncs = layer.log_syncs();
+    restored.checkpoint_turn.settle();
+    ran.synced = ran.saved && layer.log_syncs() > syncs;
+    return ran;
+  };
+  const auto start_over = [&] {
+    for (const auto& entry : fs::directory_iterator(m.folder.path())) {
+      if (entry.path() == m.kept || entry.path() == points) continue;
+      if (entry.is_directory()) {
+        for (const auto& inside : fs::recursive_directory_iterator(entry.path()))
+          fs::permissions(inside.path(), fs::perms::owner_all, fs::perm_options::add);
+      }
+      fs::remove_all(entry.path());
+    }
+    m.start_over();
+    fs::copy(points, settings.folder, fs::copy_options::recursive);
+  };
+  // The window opened when the power is back or the disk sound: the restore carried out or the file
+  // as it was, and nothing of the restore left half done. `least` and `most`: the saves after the
+  // restore the file may hold.
+  const auto opens_as_it_should = [&](const Ran& ran, int least, int most) {
+    auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
+    ASSERT_TRUE(opened) << window_error_text(opened.error());
+    EXPECT_TRUE(opened->report.logs_set_aside.empty());
+    const auto& connection = opened->local.engine->shared_engine()->database.connection;
+    EXPECT_EQ(connection.first_text("PRAGMA integrity_check")->value_or(""), "ok");
+    const std::int64_t now = connection.first_int64("SELECT count(*) FROM " + orders)->value_or(-1);
+    opened = std::unexpected(WindowError{window_error::NothingOpen{}});
+    EXPECT_FALSE(fs::exists(core::backup::restore_marker_path(db)));
+    EXPECT_FALSE(fs::exists(core::backup::pending_copy_path(db)));
+    std::vector<fs::path> replaced;
+    for (const auto& entry : fs::directory_iterator(m.folder.path()))
+      if (core::backup::is_replaced_copy(entry.path())) replaced.push_back(entry.path());
+    if (!ran.staged) {
+      EXPECT_EQ(now, m.orders + 1) << "a restore never answered leaves the file as it was";
+      EXPECT_TRUE(replaced.empty());
+      return;
+    }
+    EXPECT_GE(now, m.orders + least) << "the point's records, and the save after the restore";
+    EXPECT_LE(now, m.orders + most);
+    ASSERT_EQ(replaced.size(), 1u) << "the file the restore replaced is kept beside it";
+    EXPECT_EQ(records_at(replaced.front()), m.orders + 1) << "the save before the restore";
+  };
+
+  // The road's length, run whole.
+  int calls = 0;
+  {
+    start_over();
+    t::FaultyFiles layer;
+    const Ran ran = road(layer, [&] { layer.cut_power_at(1 << 30); }, [] { return false; });
+    calls = layer.calls_counted();
+    ASSERT_TRUE(ran.synced);
+  }
+  ASSERT_GT(calls, 0);
+  // About fifteen cuts over the road and eight failures, whatever its length.
+  int cuts = 0;
+  int restored = 0;  // of the cuts and failures, those after the staging was answered
+  for (int at = 1; at <= calls; at += std::max(1, calls / 15)) {
+    SCOPED_TRACE(fmt::format("the power cut at write or sync {} of {}", at, calls));
+    start_over();
+    Ran ran;
+    {
+      t::FaultyFiles layer;
+      ran = road(layer, [&] { layer.cut_power_at(at); }, [&] { return layer.power_is_cut(); });
+      layer.cut_power();
+      layer.bring_power_back(t::AfterCut::synced);
+    }
+    ++cuts;
+    restored += ran.staged ? 1 : 0;
+    // A save acknowledged after the log's last sync may be lost, as synchronous=NORMAL allows.
+    ASSERT_NO_FATAL_FAILURE(opens_as_it_should(ran, ran.synced ? 1 : 0, ran.saved ? 1 : 0));
+  }
+  int failures = 0;
+  for (int at = 1; at <= calls; at += std::max(1, calls / 8)) {
+    SCOPED_TRACE(fmt::format("write or sync {} of {} failed", at, calls));
+    start_over();
+    Ran ran;
+    {
+      t::FaultyFiles layer;
+      ran = road(
+          layer, [&] { layer.arm({t::FaultyFile::any, t::FaultyCall::any, at, t::Fault::io_error, 1}); },
+          [] { return false; });
+      layer.clear();
+    }
+    ++failures;
+    restored += ran.staged ? 1 : 0;
+    ASSERT_NO_FATAL_FAILURE(opens_as_it_should(ran, ran.saved ? 1 : 0, ran.saved ? 1 : 0));
+  }
+  std::fprintf(stderr, "a restore at the window: %d writes and syncs, %d cuts and %d failures, %d after its staging\n",
+               calls, cuts, failures, restored);
 }
 
 }  // namespace power_cut_at_the_window_test

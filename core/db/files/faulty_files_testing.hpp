@@ -13,9 +13,12 @@
 // as the disk would hold it when the power returns: as of its last sync (a file made and never
 // synced is there and empty, the harsh case; the folder is taken as synced, so a name made or
 // removed stays so), or with the last write since torn after its first sector; the shared memory is gone.
+// A name that the program moved a file away from, or put another file at, outside SQLite (a finished
+// copy renamed into place, which flushes it first) holds what the move left there.
 #pragma once
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -85,7 +88,8 @@ class FaultyFiles {
       if (me.cut_) return SQLITE_IOERR_DELETE;
       const int rc = me.real_->xDelete(me.real_, name, sync);
       if (auto it = me.kept_.find(name); it != me.kept_.end() && (rc == SQLITE_OK || rc == SQLITE_IOERR_DELETE_NOENT))
-        it->second = Kept{.gone = true, .database = false, .log = false, .synced = {}, .last_write = {}};
+        it->second = Kept{
+            .gone = true, .database = false, .log = false, .device = 0, .inode = 0, .synced = {}, .last_write = {}};
       return rc;
     };
     vfs_.xAccess = [](sqlite3_vfs* v, const char* name, int flags, int* out) {
@@ -169,6 +173,7 @@ class FaultyFiles {
         std::filesystem::remove(name, ignored);
         continue;
       }
+      if (!same_file(name, kept)) continue;
       std::string bytes = kept.synced;
       if (after == AfterCut::last_write_torn && kept.last_write) {
         const auto& [offset, sector] = *kept.last_write;
@@ -196,6 +201,8 @@ class FaultyFiles {
     bool gone = false;
     bool database = false;
     bool log = false;
+    dev_t device = 0;
+    ino_t inode = 0;
     std::string synced;
     std::optional<std::pair<sqlite3_int64, std::string>> last_write;  // its offset and first sector
   };
@@ -223,18 +230,28 @@ class FaultyFiles {
     if (real->pMethods->xRead(real, bytes.data(), static_cast<int>(size), 0) != SQLITE_OK) ADD_FAILURE() << "unread";
     return bytes;
   }
-  // The file's entry, made at its first opening: what is already on the disk was synced before the
-  // layer saw it (empty for a file this opening makes).
+  // Whether the name still holds the file the entry keeps, not one moved there outside SQLite.
+  static bool same_file(const std::string& name, const Kept& kept) {
+    struct stat info{};
+    return ::stat(name.c_str(), &info) == 0 && info.st_dev == kept.device && info.st_ino == kept.inode;
+  }
+  // The file's entry, made at its first opening, or again once another file lies at its name: what
+  // is already on the disk was synced before the layer saw it (empty for a file this opening makes).
   Kept* keep(const char* name, int flags, sqlite3_file* real) {
     if (name == nullptr || (flags & SQLITE_OPEN_DELETEONCLOSE) != 0) return nullptr;
     std::lock_guard hold(power_);
     auto [it, made] = kept_.try_emplace(name);
-    if (made || it->second.gone)
+    if (made || it->second.gone || !same_file(name, it->second)) {
+      struct stat info{};
+      velk::ignore(::stat(name, &info), "a file SQLite has just opened is there; a failure keeps no place for it");
       it->second = Kept{.gone = false,
                         .database = (flags & SQLITE_OPEN_MAIN_DB) != 0,
                         .log = (flags & SQLITE_OPEN_WAL) != 0,
+                        .device = info.st_dev,
+                        .inode = info.st_ino,
                         .synced = whole_file(real),
                         .last_write = {}};
+    }
     return &it->second;
   }
 
