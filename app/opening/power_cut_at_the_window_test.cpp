@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -172,17 +173,19 @@ TEST(PowerCutAtTheWindow, TheFilesOwnLogIsReplayedWhateverTheDiskKeptOfTheLockFi
   std::fprintf(stderr, "%d cuts at the window, %d set a log aside\n", points, set_aside);
 }
 
-// A snapshot taken beside a window's saves, the power cut at each write or sync of its files in turn:
-// the live file opens whole with its own log, every copy the backups folder lists afterwards reads
-// whole, and nothing unfinished is left once the database is opened again.
+// A snapshot taken beside a window's saves, the power cut at each write or sync of its files in turn,
+// or the disk failing each in turn: the live file opens whole with its own log, every copy the
+// backups folder lists afterwards reads whole, and nothing unfinished is left once the database is
+// opened again.
 TEST(PowerCutAtTheWindow, ASnapshotCutAnywhereLeavesOnlyWholeCopies) {
   Made m;
   ASSERT_NO_FATAL_FAILURE(make_lived_in(m));
   const fs::path& db = m.db;
   const LivedIn& lived = m.lived;
   const core::backup::BackupSettings settings = core::backup::default_backup_settings(db);
-  // Runs the road with the power cut at `at` (none past its end); the calls it counted.
-  const auto cut_at = [&](int at, bool& cut) {
+  // Runs the road with the power cut at `at` (none past its end), or with `fail` that write or sync
+  // failing once; the calls it counted.
+  const auto cut_at = [&](int at, bool& cut, bool fail = false) {
     m.start_over();
     fs::remove_all(settings.folder);
     t::FaultyFiles layer;
@@ -191,7 +194,11 @@ TEST(PowerCutAtTheWindow, ASnapshotCutAnywhereLeavesOnlyWholeCopies) {
     if (!window) return 0;
     auto& engine = *window->local.engine->shared_engine();
     engine.checkpoint_turn.settle();
-    layer.cut_power_at(at);
+    if (fail) {
+      layer.arm({t::FaultyFile::any, t::FaultyCall::any, at, t::Fault::io_error, 1});
+    } else {
+      layer.cut_power_at(at);
+    }
     velk::ignore(core::engine::handle_request_text(engine, t::full_caller, insert_request(lived, 1)),
                  "a save the cut refuses is the cut's");
     engine.checkpoint_turn.settle();
@@ -201,6 +208,11 @@ TEST(PowerCutAtTheWindow, ASnapshotCutAnywhereLeavesOnlyWholeCopies) {
     engine.checkpoint_turn.settle();
     const int calls = layer.calls_counted();
     cut = layer.power_is_cut();
+    if (fail) {
+      layer.clear();
+      window = std::unexpected(WindowError{window_error::NothingOpen{}});
+      return calls;
+    }
     layer.cut_power();
     window = std::unexpected(WindowError{window_error::NothingOpen{}});
     layer.bring_power_back(t::AfterCut::synced);
@@ -210,13 +222,16 @@ TEST(PowerCutAtTheWindow, ASnapshotCutAnywhereLeavesOnlyWholeCopies) {
   const int calls = cut_at(1 << 30, cut);
   ASSERT_FALSE(cut);
   ASSERT_GT(calls, 0);
-  // About thirty cuts over the road, whatever its length.
-  const int step = std::max(1, calls / 30);
+  // About thirty cuts over the road, whatever its length, and ten failures.
+  std::vector<std::pair<int, bool>> faults;  // where, and whether a failure rather than a cut
+  for (int at = 1; at <= calls; at += std::max(1, calls / 30)) faults.emplace_back(at, false);
+  for (int at = 1; at <= calls; at += std::max(1, calls / 10)) faults.emplace_back(at, true);
   int points = 0;
   int copies = 0;
-  for (int at = 1; at <= calls; at += step) {
-    SCOPED_TRACE(fmt::format("the power cut at write or sync {} of {}", at, calls));
-    cut_at(at, cut);
+  for (const auto& [at, fail] : faults) {
+    SCOPED_TRACE(fail ? fmt::format("write or sync {} of {} failed", at, calls)
+                      : fmt::format("the power cut at write or sync {} of {}", at, calls));
+    cut_at(at, cut, fail);
     ++points;
     auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
     ASSERT_TRUE(opened) << window_error_text(opened.error());
@@ -237,7 +252,7 @@ TEST(PowerCutAtTheWindow, ASnapshotCutAnywhereLeavesOnlyWholeCopies) {
       EXPECT_EQ(copy->first_text("PRAGMA integrity_check")->value_or(""), "ok") << name;
     }
   }
-  std::fprintf(stderr, "%d cuts of a snapshot at the window, %d kept copies read whole\n", points, copies);
+  std::fprintf(stderr, "%d cuts and failures of a snapshot at the window, %d kept copies read whole\n", points, copies);
 }
 
 // A restore staged while the window works, from a point taken before the day's save, and carried out

@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/db/files/file_ops.hpp"
+
 namespace velk::core::db {
 
 std::filesystem::path where_the_file_lies(const std::filesystem::path& database) {
@@ -46,6 +48,10 @@ std::vector<std::filesystem::path> clear_side_files_of_a_gone_file(const std::ve
       break;
     }
   }
+  // A power cut must not bring a log taken away back to its name, to be replayed onto the file there.
+  if (!had.empty())
+    velk::ignore(sync_folder_of(had.front().path),
+                 "a folder that cannot be flushed keeps the names as lasting as its disk makes them");
   return set_aside;
 }
 
