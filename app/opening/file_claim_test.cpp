@@ -379,6 +379,53 @@ TEST(LogsSetAside, TheStopsAreNamedAtTheNextOpening) {
   EXPECT_TRUE(after->report.logs_set_aside.empty()) << "told once";
 }
 
+// Another database of the same making copied with cp over the open file right after a run of saves,
+// while the checkpoints they asked for run on their own thread, or once they ran, so that the next
+// save starts the log over: whatever the checkpoint is doing at that moment, no save after the copy
+// is acknowledged into the copied-in file. The same run of saves with no copy is the ordinary day:
+// every one is acknowledged.
+TEST(LogsSetAside, ALookAlikeCopiedOverRightAfterSavesIsNeverSavedInto) {
+  TestFolder folder;
+  const fs::path alike = folder / "Alike" / "Shop.vlk";
+  const LivedIn& lived = shop_at(alike);
+  {
+    auto other = core::db::Connection::open(alike.native(), SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->exec("UPDATE _sys_meta SET value = 'another' || substr(value, 8) WHERE key = 'database_id'"));
+  }
+  struct Case {
+    const char* what;
+    bool copy;
+    bool checkpointed;  // the saves' checkpoints ran before the copy
+  };
+  // Right after the saves, the checkpoint may be anywhere: the copy is made at four such moments.
+  const Case right_after{"copied right after", true, false};
+  for (const Case c : {right_after, right_after, right_after, right_after,
+                       Case{"copied once the checkpoints ran", true, true}, Case{"no copy", false, false}}) {
+    SCOPED_TRACE(c.what);
+    const bool copy = c.copy;
+    const fs::path db = folder / (copy ? "Copied" : "Kept") / "Shop.vlk";
+    fs::remove_all(db.parent_path());
+    shop_at(db);
+    auto window = open_in_window({db, std::nullopt}, ann, core_engine_factory());
+    ASSERT_TRUE(window) << window_error_text(window.error());
+    for (int n = 1; n <= 20; ++n) ASSERT_TRUE(commits(*window, lived, n));
+    if (c.checkpointed) window->local.engine->shared_engine()->checkpoint_turn.settle();
+    if (copy) fs::copy_file(alike, db, fs::copy_options::overwrite_existing);
+    for (int n = 21; n <= 25; ++n) {
+      const std::string answer = core::engine::handle_request_text(
+          *window->local.engine->shared_engine(), core::testing::full_caller, insert_request(lived, n));
+      if (copy) {
+        EXPECT_NE(answer.find("file.goneWhileOpen"), std::string::npos) << "save " << n << ": " << answer;
+      } else {
+        EXPECT_FALSE(answer.starts_with(R"({"error")")) << answer;
+      }
+    }
+    window = std::unexpected(WindowError{window_error::NothingOpen{}});
+    if (!copy) EXPECT_EQ(records_at(db, lived), made_once().records + 25);
+  }
+}
+
 // In a child process: opens `db`, keeps its commits in the log with a reader, commits, and is
 // killed with the window open.
 // `in_log` is run first, by another connection, and kept in the log too.
