@@ -2,7 +2,8 @@
 // the database's files in turn, opened again as a person opens it when the power returns: whatever
 // the disk kept of the lock file (all of it, its mark from before the last save, or nothing, as a
 // file never synced may come back), the file's own log is replayed, never set aside, and every save
-// the log had synced is there; also with the last write of each file torn. And a snapshot and a
+// the log had synced is there; also with the last write of each file torn, and with each write or
+// sync failing in turn instead, when every save acknowledged is there. And a snapshot and a
 // staged restore cut so, the restore also with each write or sync failing in turn.
 #include <sqlite3.h>
 
@@ -100,14 +101,18 @@ TEST(PowerCutAtTheWindow, TheFilesOwnLogIsReplayedWhateverTheDiskKeptOfTheLockFi
   struct Form {
     Lock lock;
     t::AfterCut after;
-    int desks = 1;  // each saving at once through the one engine, as the host serves them
+    int desks = 1;      // each saving at once through the one engine, as the host serves them
+    bool fail = false;  // the disk fails the write or sync once, the power staying on
   };
-  for (const Form form : {Form{Lock::kept, t::AfterCut::synced}, Form{Lock::older, t::AfterCut::synced},
-                          Form{Lock::lost, t::AfterCut::synced}, Form{Lock::lost, t::AfterCut::last_write_torn},
-                          Form{Lock::kept, t::AfterCut::synced, 4}, Form{Lock::lost, t::AfterCut::synced, 4}}) {
+  for (const Form form :
+       {Form{Lock::kept, t::AfterCut::synced}, Form{Lock::older, t::AfterCut::synced},
+        Form{Lock::lost, t::AfterCut::synced}, Form{Lock::lost, t::AfterCut::last_write_torn},
+        Form{Lock::kept, t::AfterCut::synced, 4}, Form{Lock::lost, t::AfterCut::synced, 4},
+        Form{Lock::kept, t::AfterCut::synced, 1, true}, Form{Lock::kept, t::AfterCut::synced, 4, true}}) {
     const int saved_in_all = saves * form.desks;
-    for (int at = 1;; at += stride * form.desks) {
-      SCOPED_TRACE(fmt::format("{} desks, the power cut at write or sync {}, the lock file {}{}", form.desks, at,
+    for (int at = 1;; at += stride * form.desks * (form.fail ? 2 : 1)) {
+      SCOPED_TRACE(fmt::format("{} desks, {} at write or sync {}, the lock file {}{}", form.desks,
+                               form.fail ? "the disk failing" : "the power cut", at,
                                form.lock == Lock::kept    ? "kept"
                                : form.lock == Lock::older ? "as before the last save"
                                                           : "lost",
@@ -123,7 +128,11 @@ TEST(PowerCutAtTheWindow, TheFilesOwnLogIsReplayedWhateverTheDiskKeptOfTheLockFi
         auto& engine = *window->local.engine->shared_engine();
         engine.checkpoint_turn.settle();
         lock_texts.push_back(text_of(db.string() + ".lock"));
-        layer.cut_power_at(at);
+        if (form.fail) {
+          layer.arm({t::FaultyFile::any, t::FaultyCall::any, at, t::Fault::io_error, 1});
+        } else {
+          layer.cut_power_at(at);
+        }
         std::vector<int> syncs_at_answer;
         std::mutex answered;
         const auto desk = [&](int first) {
@@ -147,10 +156,18 @@ TEST(PowerCutAtTheWindow, TheFilesOwnLogIsReplayedWhateverTheDiskKeptOfTheLockFi
           engine.checkpoint_turn.settle();
         }
         for (int synced : syncs_at_answer) on_disk += layer.log_syncs() > synced ? 1 : 0;
-        cut = layer.power_is_cut();
-        layer.cut_power();
-        window = std::unexpected(WindowError{window_error::NothingOpen{}});
-        layer.bring_power_back(form.after);
+        if (form.fail) {
+          // With the power on, every save acknowledged is the disk's.
+          cut = layer.faults_made() > 0;
+          on_disk = static_cast<int>(syncs_at_answer.size());
+          layer.clear();
+          window = std::unexpected(WindowError{window_error::NothingOpen{}});
+        } else {
+          cut = layer.power_is_cut();
+          layer.cut_power();
+          window = std::unexpected(WindowError{window_error::NothingOpen{}});
+          layer.bring_power_back(form.after);
+        }
       }
       if (form.lock == Lock::lost) fs::resize_file(db.string() + ".lock", 0);
       if (form.lock == Lock::older) {
