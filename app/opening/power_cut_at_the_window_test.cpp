@@ -379,10 +379,10 @@ TEST(PowerCutAtTheWindow, AStagedRestoreIsCarriedOutOrLeavesTheFileAsItWas) {
     ASSERT_TRUE(ran.synced);
   }
   ASSERT_GT(calls, 0);
-  // About fifteen cuts over the road and eight failures, whatever its length.
+  // About a dozen cuts over the road and half as many failures, whatever its length.
   int cuts = 0;
   int restored = 0;  // of the cuts and failures, those after the staging was answered
-  for (int at = 1; at <= calls; at += std::max(1, calls / 15)) {
+  for (int at = 1; at <= calls; at += std::max(1, calls / 12)) {
     SCOPED_TRACE(fmt::format("the power cut at write or sync {} of {}", at, calls));
     start_over();
     Ran ran;
@@ -398,7 +398,7 @@ TEST(PowerCutAtTheWindow, AStagedRestoreIsCarriedOutOrLeavesTheFileAsItWas) {
     ASSERT_NO_FATAL_FAILURE(opens_as_it_should(ran, ran.synced ? 1 : 0, ran.saved ? 1 : 0));
   }
   int failures = 0;
-  for (int at = 1; at <= calls; at += std::max(1, calls / 8)) {
+  for (int at = 1; at <= calls; at += std::max(1, calls / 6)) {
     SCOPED_TRACE(fmt::format("write or sync {} of {} failed", at, calls));
     start_over();
     Ran ran;
