@@ -2,6 +2,8 @@
 // read a page of 1,000 records at a time exactly as the grid reads them.
 #include "core/data/csv/csv_export.hpp"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -148,6 +150,8 @@ velk::Expected<std::uint64_t, CoreError> export_csv(const Connection& db, const 
   auto written = write_csv(db, request, sight, sink);
   if (!written) return written;
   if (std::fflush(file.get()) != 0) return std::unexpected(std::move(sink.failed().error()));
+  // An export answered as written is on the disk, so a power cut right after it keeps it.
+  if (::fsync(::fileno(file.get())) != 0 && errno != EINVAL) return std::unexpected(std::move(sink.failed().error()));
   if (std::fclose(file.release()) != 0) return std::unexpected(std::move(sink.failed().error()));
   return written;
 }
