@@ -462,6 +462,49 @@ TEST(LogBesideFile, AnotherDatabasesLiveLogBesideAClosedFileIsSetAside) {
   }
 }
 
+// A file damaged on its own, beside its own log with no mark of its round: it reads whole neither
+// through the log nor without it, so the window writes nothing into it and says where its restore
+// points are, and the log stays beside it as it was.
+TEST(LogBesideFile, AFileDamagedOnItsOwnIsNotWrittenIntoWhateverItsLog) {
+  TestFolder folder;
+  const fs::path db = folder / "Shop.vlk";
+  const Made& made = made_once();
+  fs::copy_file(made.shop, db);
+  std::int64_t aside_root = 0;
+  std::int64_t page_size = 0;
+  {
+    auto direct = core::db::Connection::open(db.native(), SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(direct);
+    ASSERT_TRUE(
+        direct->exec("CREATE TABLE t_aside (x); INSERT INTO t_aside SELECT randomblob(100) FROM "
+                     "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                     "SELECT i FROM n); PRAGMA wal_checkpoint(TRUNCATE)"));
+    aside_root = direct->first_int64("SELECT rootpage FROM sqlite_schema WHERE name = 't_aside'")->value_or(0);
+    ASSERT_GT(aside_root, 1);
+    page_size = direct->first_int64("PRAGMA page_size")->value_or(0);
+    ASSERT_GT(page_size, 0);
+  }
+  commit_then_kill(db, made.shop_lived);
+  fs::remove(db.string() + ".lock");
+  {
+    // The table's root page, which none of the killed window's commits wrote, spoilt in the file.
+    std::fstream file(db, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>((aside_root - 1) * page_size));
+    const std::string spoilt(64, '\xff');
+    file.write(spoilt.data(), static_cast<std::streamsize>(spoilt.size()));
+  }
+  const std::string log_before = text_of(db.string() + "-wal");
+  const std::string file_before = text_of(db);
+  auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
+  ASSERT_FALSE(opened);
+  const std::string words = window_error_text(opened.error());
+  EXPECT_NE(words.find("is damaged"), std::string::npos) << words;
+  EXPECT_NE(words.find("restore points"), std::string::npos) << words;
+  EXPECT_EQ(text_of(db.string() + "-wal"), log_before);
+  EXPECT_EQ(text_of(db), file_before);
+  EXPECT_TRUE(set_aside_in(folder.path()).empty());
+}
+
 // One program holds a file however it is reached: through a link in another folder, or its real
 // path, while the other road holds it. Reached through the link alone, it opens as usual.
 TEST(LogBesideFile, OneWindowHoldsAFileReachedThroughALink) {

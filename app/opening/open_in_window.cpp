@@ -18,7 +18,9 @@
 #include "core/db/places/read_only_place.hpp"
 #include "core/db/files/side_files.hpp"
 #include "core/schema/tables/table_view.hpp"
+#include "core/value/errors/core_error.hpp"
 #include "core/value/errors/file_place.hpp"
+#include "core/value/errors/sqlite_error.hpp"
 #include "core/expected.hpp"
 
 namespace velk::app {
@@ -145,8 +147,14 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
     // through it; one that breaks a file that is whole without it was written onto another.
     const core::db::LogOwner owner = core::db::log_owner(path, lock->kept_log_mark());
     const bool whole_through = owner == core::db::LogOwner::unproven && core::db::reads_whole_through_log(path);
-    if (owner == core::db::LogOwner::another ||
-        (owner == core::db::LogOwner::unproven && !whole_through && core::db::reads_whole_alone(path)))
+    const bool whole_alone =
+        owner == core::db::LogOwner::unproven && !whole_through && core::db::reads_whole_alone(path);
+    // A file that reads whole neither through the log nor without it is damaged whoever the log's:
+    // nothing is written into it, and the log stays beside it for whoever mends it.
+    if (owner == core::db::LogOwner::unproven && !whole_through && !whole_alone)
+      return std::unexpected(
+          opening_error(path, core::value::errors::CannotOpen{path, std::string(core::value::damaged_file_words)}));
+    if (owner == core::db::LogOwner::another || whole_alone)
       report.logs_set_aside = core::db::set_aside_side_files(path);
     report.log_checked = whole_through;
     // The logs the last window's stop set aside (a file copied over it, one that left its path)
