@@ -81,8 +81,8 @@ TEST(PowerCutAtDesks, EverySaveADeskWasAnsweredForThatTheDiskKeptIsThereAfter) {
           ASSERT_TRUE(code);
           auto pairing = net::pair_with_code(shared.addresses, *code, fmt::format("desk-{}", d), std::nullopt);
           ASSERT_TRUE(pairing) << pairing.error().text();
-          auto link = net::sign_in(shared.addresses, *pairing, "dora", core::people::PasswordText("long enough words"),
-                                   {});
+          auto link =
+              net::sign_in(shared.addresses, *pairing, "dora", core::people::PasswordText("long enough words"), {});
           ASSERT_TRUE(link) << link.error().text();
           links[d].emplace(std::move(*link));
         }
@@ -117,12 +117,7 @@ TEST(PowerCutAtDesks, EverySaveADeskWasAnsweredForThatTheDiskKeptIsThereAfter) {
     }
     ++points;
     answered_in_all += answered;
-    auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
-    ASSERT_TRUE(opened) << window_error_text(opened.error());
-    EXPECT_TRUE(opened->report.logs_set_aside.empty());
-    const auto& connection = opened->local.engine->shared_engine()->database.connection;
-    EXPECT_EQ(connection.first_text("PRAGMA integrity_check")->value_or(""), "ok");
-    const std::int64_t now = connection.first_int64("SELECT count(*) FROM " + orders)->value_or(-1);
+    const std::int64_t now = testing::records_opened_again(db, orders);
     EXPECT_GE(now, before + on_disk);
     EXPECT_LE(now, before + desks * saves);
     if (!cut) {

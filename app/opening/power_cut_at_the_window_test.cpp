@@ -346,13 +346,7 @@ TEST(PowerCutAtTheWindow, AStagedRestoreIsCarriedOutOrLeavesTheFileAsItWas) {
   // as it was, and nothing of the restore left half done. `least` and `most`: the saves after the
   // restore the file may hold.
   const auto opens_as_it_should = [&](const Ran& ran, int least, int most) {
-    auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
-    ASSERT_TRUE(opened) << window_error_text(opened.error());
-    EXPECT_TRUE(opened->report.logs_set_aside.empty());
-    const auto& connection = opened->local.engine->shared_engine()->database.connection;
-    EXPECT_EQ(connection.first_text("PRAGMA integrity_check")->value_or(""), "ok");
-    const std::int64_t now = connection.first_int64("SELECT count(*) FROM " + orders)->value_or(-1);
-    opened = std::unexpected(WindowError{window_error::NothingOpen{}});
+    const std::int64_t now = testing::records_opened_again(db, orders);
     EXPECT_FALSE(fs::exists(core::backup::restore_marker_path(db)));
     EXPECT_FALSE(fs::exists(core::backup::pending_copy_path(db)));
     std::vector<fs::path> replaced;
