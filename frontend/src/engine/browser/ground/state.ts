@@ -22,6 +22,7 @@ import type {
   Value,
   Variable,
 } from '../../../wire/generated/commands';
+import type { ShownVersion } from '../records/shownVersions';
 
 /** The one time every stamp the engine writes carries, so its answers compare with a fixed text. */
 export const FIXED_STAMP = '2026-08-24 17:02:11';
@@ -33,6 +34,8 @@ export interface StoredRow {
   version: number;
   values: Record<string, Value>;
   audit: Audit;
+  /** What a sight that hides some fields was last shown of the record (records/shownVersions.ts). */
+  shown?: ShownVersion[];
 }
 
 export interface Stamped<T> {
