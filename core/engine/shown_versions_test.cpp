@@ -85,9 +85,10 @@ TEST_F(ShownVersions, AChangeOfTheHiddenFieldAloneIsNotShownAndOneHeSeesIs) {
   ASSERT_FALSE(refused(save(boss, true_version(), price, "12.50")));
   auto count = engine->database.connection.first_int64(fmt::format(R"(SELECT count(*) FROM "{}")", t));
   ASSERT_TRUE(count && *count);
-  const std::string filled = as(full_caller, fmt::format(R"({{"command":"fill_field","args":{{"table":"{}","find":null,)"
-                                                         R"("field":"{}","formula":"13","expect":{}}}}})",
-                                                         t, price, **count));
+  const std::string filled =
+      as(full_caller, fmt::format(R"({{"command":"fill_field","args":{{"table":"{}","find":null,)"
+                                  R"("field":"{}","formula":"13","expect":{}}}}})",
+                                  t, price, **count));
   ASSERT_FALSE(refused(filled)) << filled;
   EXPECT_EQ(read(dora), before) << "a change of the price alone";
   EXPECT_GT(true_version(), before.version);
@@ -142,11 +143,11 @@ TEST_F(ShownVersions, AShownVersionThatStandsForNothingShowsTheTrueOne) {
   ASSERT_FALSE(refused(save(full_caller, true_version(), price, "12.50")));
   ASSERT_EQ(read(dora), first);
   const auto grant = [&](const std::string& access) {
-    const std::string answer = as(
-        full_caller,
-        fmt::format(R"({{"command":"grant","args":{{"role":"Clerk","table":"{}","permissions":{{"read":true,)"
-                    R"("create":true,"update":true,"delete":false}},"filter":"Qty > 1","field_access":{}}}}})",
-                    t, access));
+    const std::string answer =
+        as(full_caller,
+           fmt::format(R"({{"command":"grant","args":{{"role":"Clerk","table":"{}","permissions":{{"read":true,)"
+                       R"("create":true,"update":true,"delete":false}},"filter":"Qty > 1","field_access":{}}}}})",
+                       t, access));
     ASSERT_FALSE(refused(answer)) << answer;
   };
   // The role hides the note too: the row kept for the price alone stands for another sight.

@@ -59,10 +59,11 @@ using ShownOf = std::map<std::int64_t, Shown>;
 velk::Expected<ShownOf, CoreError> shown_of(const Connection& db, std::string_view table, std::string_view key,
                                             const std::string& ids, KeptStatements* kept) {
   ShownOf shown;
-  auto stmt = lend_over_shown(db,
-                              "SELECT record, true_version, version, updated_at, updated_by FROM _sys_shown_versions "
-                              "WHERE table_ident = ?1 AND sight_key = ?2 AND record IN (SELECT value FROM json_each(?3))",
-                              kept);
+  auto stmt =
+      lend_over_shown(db,
+                      "SELECT record, true_version, version, updated_at, updated_by FROM _sys_shown_versions "
+                      "WHERE table_ident = ?1 AND sight_key = ?2 AND record IN (SELECT value FROM json_each(?3))",
+                      kept);
   if (!stmt) return std::unexpected(stmt.error());
   if (!*stmt) return shown;
   Statement& s = ***stmt;

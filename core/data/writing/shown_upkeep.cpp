@@ -40,7 +40,7 @@ velk::Expected<void, CoreError> keep_shown_before_write(const Connection& db, st
   const std::string sql = fmt::format(
       "INSERT INTO _sys_shown_versions (table_ident, sight_key, record, true_version, version, updated_at, "
       "updated_by) SELECT ?1, ?2, {1}, {2} + 1, {2}, {3}, {4} FROM {0} WHERE {1} = ?3 AND {2} = coalesce(?4, {2}) "
-      "ON CONFLICT (table_ident, sight_key, record) DO UPDATE SET "
+      "ON CONFLICT (table_ident, record, sight_key) DO UPDATE SET "
       "version = CASE WHEN true_version = excluded.version THEN version ELSE excluded.version END, "
       "updated_at = CASE WHEN true_version = excluded.version THEN updated_at ELSE excluded.updated_at END, "
       "updated_by = CASE WHEN true_version = excluded.version THEN updated_by ELSE excluded.updated_by END, "

@@ -66,7 +66,7 @@ inline constexpr std::string_view shown_versions =
     "  version INTEGER NOT NULL,\n"
     "  updated_at TEXT,\n"
     "  updated_by TEXT,\n"
-    "  PRIMARY KEY (table_ident, sight_key, record)\n"
+    "  PRIMARY KEY (table_ident, record, sight_key)\n"
     ") STRICT, WITHOUT ROWID;";
 
 // Every statement above: a table made on first use is written here and nowhere else.

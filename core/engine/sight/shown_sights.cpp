@@ -14,10 +14,11 @@ namespace velk::core::engine {
 velk::Expected<data::ShownSights, CommandError> shown_sights_of(ReadPlace place, std::string_view table) {
   std::vector<std::int64_t> users;
   {
-    auto stmt = prepare_kept(place.db,
-                             "SELECT DISTINCT ur.user_id FROM _sys_user_roles ur JOIN _sys_permissions p ON p.role_id = "
-                             "ur.role_id WHERE p.table_ident = ?1 AND p.can_read = 1 ORDER BY ur.user_id",
-                             &place.memo.statements());
+    auto stmt =
+        prepare_kept(place.db,
+                     "SELECT DISTINCT ur.user_id FROM _sys_user_roles ur JOIN _sys_permissions p ON p.role_id = "
+                     "ur.role_id WHERE p.table_ident = ?1 AND p.can_read = 1 ORDER BY ur.user_id",
+                     &place.memo.statements());
     if (!stmt) return std::unexpected(to_command_error(CoreError(stmt.error())));
     (*stmt)->bind(1, table);
     while (true) {

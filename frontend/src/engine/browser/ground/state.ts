@@ -22,12 +22,20 @@ import type {
   Value,
   Variable,
 } from '../../../wire/generated/commands';
-import type { ShownVersion } from '../records/shownVersions';
 
 /** The one time every stamp the engine writes carries, so its answers compare with a fixed text. */
 export const FIXED_STAMP = '2026-08-24 17:02:11';
 export const DATABASE_ID = '5e1c0ffee0ddba11cafe0123456789ab';
 export const NEWS_KEPT = 1000;
+
+/** What one set of hidden fields (its key) was last shown of a record, and the true version it stands for. */
+export interface ShownVersion {
+  key: string;
+  trueVersion: number;
+  version: number;
+  updated_at: string | null;
+  updated_by: string | null;
+}
 
 export interface StoredRow {
   id: number;

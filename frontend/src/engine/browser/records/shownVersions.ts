@@ -6,16 +6,7 @@
 // version is shown.
 import type { Audit, Row } from '../../../wire/generated/commands';
 import type { EngineCore } from '../ground/engineCore';
-import type { StoredRow } from '../ground/state';
-
-/** What one set of hidden fields (its key) was last shown of a record, and the true version it stands for. */
-export interface ShownVersion {
-  key: string;
-  trueVersion: number;
-  version: number;
-  updated_at: string | null;
-  updated_by: string | null;
-}
+import type { ShownVersion, StoredRow } from '../ground/state';
 
 /** The fields' idents in byte order, one a line; empty when none is hidden. */
 export function sightKey(hidden: ReadonlySet<string>): string {
