@@ -185,5 +185,21 @@ TEST_F(ShownVersions, AShownVersionThatStandsForNothingShowsTheTrueOne) {
   EXPECT_TRUE(rows && *rows && **rows == 0);
 }
 
+// A file of an earlier release has no table of shown versions until a change needs one: its readings
+// show the true versions, and the first change of the hidden field alone makes it, in its commit.
+TEST_F(ShownVersions, AFileWithoutTheTableShowsTrueVersionsUntilAChangeMakesIt) {
+  {
+    std::scoped_lock hold(engine->mutex());
+    ASSERT_TRUE(engine->database.connection.exec("DROP TABLE _sys_shown_versions"));
+  }
+  const Seen first = read(dora);
+  EXPECT_EQ(first.version, true_version());
+  ASSERT_FALSE(refused(save(dora, first.version, note, "hers")));
+  ASSERT_FALSE(refused(save(full_caller, true_version(), price, "12.50")));
+  EXPECT_EQ(read(dora).version, first.version + 1);
+  ASSERT_FALSE(refused(save(dora, first.version + 1, note, "again")));
+  EXPECT_EQ(stored(price), "1250");
+}
+
 }  // namespace shown_versions_test
 }  // namespace velk::core::engine
