@@ -164,7 +164,9 @@ TEST(SharedEngineCases, EveryStepAnswersAsTheTableSays) {
     int n = 0;
     for (const Read& s : c["steps"].items()) {
       ++n;
-      const Caller& who = as_user ? *as_user : run.owner();
+      // A step that says `by` owner is the owner's, amid the account's.
+      const bool owners = s.contains("by") && s["by"].str() == "owner";
+      const Caller& who = as_user && !owners ? *as_user : run.owner();
       const std::uint64_t seen = s.contains("notices") ? run.high(who) : 0;
       const Read got = run.aside(run.send(who, s["command"].content()));
       const Read expected = s.contains("error") ? s["error"] : s["answer"];

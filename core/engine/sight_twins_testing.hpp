@@ -53,11 +53,9 @@ struct Office {
 // What two runs of the same steps tell apart whatever the role hides: the moments written, the file's
 // id and folder. A counter's next number is the count of records made, whoever may see them, and it
 // is shared by every desk: the clerk's own next record would wear it, so it is set aside too. A
-// record's version still moves for a change of fields only the owner sees (a version of each caller's
-// own is not built yet): the versions of records are set aside, and only them.
+// record's version is compared as it is: a change of fields only the owner sees leaves the version the
+// clerk is shown where it was.
 inline std::string as_compared(std::string answer, const Office& office) {
-  static const std::regex record_version(R"re(("id":\d+,"version":)\d+)re");
-  answer = std::regex_replace(answer, record_version, "$1<version>");
   static const std::regex moment(R"(\d{4}-\d\d-\d\d[T ]\d\d:\d\d:\d\d(\.\d+)?Z?)");
   static const std::regex database_id(R"re("database_id":"[^"]*")re");
   static const std::regex counter_next(R"re(("counts":\{[^}]*"next":)\d+)re");

@@ -85,9 +85,10 @@ velk::Expected<void, CoreError> drop_table(const Database& database, std::string
         "DELETE FROM _sys_permissions WHERE table_ident = ?1"}) {
     if (auto done = run->run(sql, ident); !done) return done;
   }
-  // Rows that would go by cascade, were foreign keys on during the change; grids and variables
-  // are kept in tables made on first use, and older files may lack the apps.
-  for (std::string_view kept : {"_sys_app_tables", "_sys_grids", "_sys_variables"}) {
+  // Rows that would go by cascade, were foreign keys on during the change; grids, variables and
+  // the versions shown to a sight are kept in tables made on first use, and older files may lack
+  // the apps.
+  for (std::string_view kept : {"_sys_app_tables", "_sys_grids", "_sys_variables", "_sys_shown_versions"}) {
     auto present = db.first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?1", kept);
     if (!present) return std::unexpected(CoreError(present.error()));
     if (present->value_or(0) == 0) continue;

@@ -303,6 +303,9 @@ velk::Expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Co
       quote_ident("_id")));
   if (!update) return std::unexpected(CoreError(update.error()));
 
+  const bool keeps_shown = request.shown != nullptr && !request.shown->empty();
+  const std::vector<const ShownSight*> hiding =
+      keeps_shown ? sights_hiding(*request.shown, {field.ident}) : std::vector<const ShownSight*>{};
   std::vector<std::int64_t> changed;
   auto stop = [&](std::int64_t id, std::optional<std::string> holder,
                   std::optional<CoreError> error) -> std::unexpected<CoreError> {
@@ -316,12 +319,17 @@ velk::Expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Co
     if (same_stored_value(*value, row.current)) continue;
     if (auto held = request.held.find(row.id); held != request.held.end())
       return stop(row.id, held->second, std::nullopt);
+    if (auto shown = keep_shown_before_write(db, table, *audit, hiding, row.id, std::nullopt); !shown)
+      return std::unexpected(shown.error());
     update->reset();
     bind_value(*update, 1, *value);
     update->bind(2, request.caller.name);
     update->bind(3, row.id);
     if (auto done = update->run(); !done) {
       return stop(row.id, std::nullopt, explain_in_sight(visible, hidden_rules, CoreError(done.error())));
+    }
+    if (keeps_shown) {
+      if (auto moved = move_shown_after_write(db, table, *audit, row.id); !moved) return std::unexpected(moved.error());
     }
     if (history) {
       auto noted = history->note_change(row.id, field.ident, value_from_column(field.field_type, row.current),

@@ -12,6 +12,7 @@
 #include "core/access/caller.hpp"
 #include "core/data/writing/choice_check.hpp"
 #include "core/data/writing/edit_args.hpp"
+#include "core/data/writing/shown_upkeep.hpp"
 #include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/find/join_plan.hpp"
@@ -42,6 +43,8 @@ struct FillRequest {
   const HeldRecords& held;
   // The caller's reach into the table a list of the field is kept in; empty: read whole.
   ListReachOf lists = {};
+  // The sights of the table in use, whose shown versions each change keeps.
+  const ShownSights* shown = nullptr;
 };
 
 // The ids changed, ascending; nothing is written on any error.

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "core/data/reading/shown_versions.hpp"
 #include "core/data/writing/clash_sight.hpp"
 #include "core/data/writing/counter_upkeep.hpp"
 #include "core/data/writing/edit_support.hpp"
@@ -47,6 +48,11 @@ struct Writer {
   std::vector<ListCheck> lists;
   std::vector<RuleOverHidden> hidden_rules;
   bool rehearsing = false;
+  // The other sights of the table, whose shown versions a change they do not see keeps, and the
+  // key of the writer's own, whose shown version his save may be at.
+  const ShownSights* shown = nullptr;
+  std::string own_key;
+  std::vector<std::string> changed;
   std::optional<HistoryBatch> history;
   std::optional<IdWell> well;
   std::optional<Counters> counters;
@@ -276,12 +282,27 @@ struct Writer {
     for (const TypedValue& p : *pairs) counter_saw_value(*counters, p.field->ident, p.value);
     shape.clear();
     for (const TypedValue& p : *pairs) shape.push_back(p.field);
+    // A save at the version the writer's sight is shown lands on the record's true version: what
+    // changed since is hidden from him, and stays.
+    std::int64_t version = edit.version;
+    if (!own_key.empty()) {
+      auto at = true_version_shown_as(db, table, own_key, edit.id, edit.version, statements);
+      if (!at) return std::unexpected(at.error());
+      if (*at) version = **at;
+    }
+    if (shown != nullptr && !shown->empty()) {
+      changed.clear();
+      for (const TypedValue& p : *pairs) changed.push_back(p.field->ident);
+      auto kept =
+          keep_shown_before_write(db, table, audit, sights_hiding(*shown, changed), edit.id, version, statements);
+      if (!kept) return kept;
+    }
     const UpdateTexts& texts = update_sql_for(shape);
     std::optional<std::vector<SqlValue>> old;
     if (history) {
       auto read = statements->lend(db, texts.read);
       if (!read) return std::unexpected(CoreError(read.error()));
-      auto row = read_stored_row(**read, {SqlValue(edit.id), SqlValue(edit.version)});
+      auto row = read_stored_row(**read, {SqlValue(edit.id), SqlValue(version)});
       if (!row) return std::unexpected(row.error());
       old = std::move(*row);
     }
@@ -293,7 +314,7 @@ struct Writer {
     for (const TypedValue& p : *pairs) bind_value_in_place(**stmt, ++index, p.value);
     if (audit) (*stmt)->bind(++index, caller.name);
     (*stmt)->bind(++index, edit.id);
-    (*stmt)->bind(++index, edit.version);
+    (*stmt)->bind(++index, version);
     if (auto done = (*stmt)->run(); !done) {
       CoreError error(done.error());
       (*stmt)->reset();
@@ -302,7 +323,7 @@ struct Writer {
         for (const TypedValue& p : *pairs) bind_value_in_place(again, ++at, p.value);
         if (audit) again.bind(++at, caller.name);
         again.bind(++at, edit.id);
-        again.bind(++at, edit.version);
+        again.bind(++at, version);
       };
       auto unseen = clash_out_of_sight(db, table, sight, error, sql, edit.id, bind_again);
       if (!unseen) return std::unexpected(unseen.error());
@@ -314,6 +335,9 @@ struct Writer {
     if (db.changes() == 0) {
       stale.push_back(edit.id);
       return {};
+    }
+    if (shown != nullptr && !shown->empty()) {
+      if (auto moved = move_shown_after_write(db, table, audit, edit.id, statements); !moved) return moved;
     }
     ++out.outcome.updated;
     if (old) {
@@ -364,7 +388,8 @@ velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::
                                                      const std::vector<RowEdit>& edits, const Sight& sight,
                                                      const Caller& caller, const std::vector<std::string>& unlogged,
                                                      KeptStatements* kept, const WriteShape* shape,
-                                                     const ListReachOf& list_reach, bool rehearsing) {
+                                                     const ListReachOf& list_reach, bool rehearsing,
+                                                     const ShownSights* shown) {
   std::optional<WriteShape> read;
   if (shape == nullptr) {
     auto fresh = read_write_shape(db, table, kept);
@@ -391,6 +416,8 @@ velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::
   w.lists = list_checks_for(db, w.full, named, list_reach);
   w.hidden_rules = rules_over_hidden(w.full, sight.hidden);
   w.rehearsing = rehearsing;
+  w.shown = shown;
+  w.own_key = sight_key(sight.hidden);
 
   auto tx = EditTransaction::begin(db);
   if (!tx) return std::unexpected(tx.error());

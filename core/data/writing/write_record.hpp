@@ -11,6 +11,7 @@
 #include "core/data/writing/choice_check.hpp"
 #include "core/data/writing/removed_record.hpp"
 #include "core/data/writing/row_edit.hpp"
+#include "core/data/writing/shown_upkeep.hpp"
 #include "core/data/writing/write_shape.hpp"
 #include "core/db/sqlite/connection.hpp"
 #include "core/db/sqlite/kept_statements.hpp"
@@ -33,12 +34,15 @@ struct WrittenEdits {
 // `list_reach` lets the caller see it. A clash on a unique field that involves only a field or
 // records the caller's role keeps from them is refused without naming any; `rehearsing`, the batch
 // is judged as the caller's own view would judge it, which holds nothing to clash with, and the
-// record is answered as written (the caller takes the write back).
+// record is answered as written (the caller takes the write back). An update by a caller whose role
+// hides fields may be at the version his sight is shown (core/data/reading/shown_versions.hpp);
+// one of fields only some of `shown` hide keeps the version and stamps those are shown.
 velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::string_view table,
                                                      const std::vector<RowEdit>& edits, const Sight& sight,
                                                      const Caller& caller,
                                                      const std::vector<std::string>& unlogged = {},
                                                      KeptStatements* kept = nullptr, const WriteShape* shape = nullptr,
-                                                     const ListReachOf& list_reach = {}, bool rehearsing = false);
+                                                     const ListReachOf& list_reach = {}, bool rehearsing = false,
+                                                     const ShownSights* shown = nullptr);
 
 }  // namespace velk::core::data

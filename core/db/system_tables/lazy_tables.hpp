@@ -1,6 +1,7 @@
 // The CREATE statements of the _sys_ tables a database gets only when first used: variables,
-// saved grids, message tables and their kept originals. They live here, beside the tables of a new
-// file, so that the list of what this program writes (system_objects.hpp) is made of both.
+// saved grids, message tables and their kept originals, the versions shown to a sight. They live
+// here, beside the tables of a new file, so that the list of what this program writes
+// (system_objects.hpp) is made of both.
 #pragma once
 
 #include <array>
@@ -53,8 +54,23 @@ inline constexpr std::string_view message_files =
     ") STRICT;\n"
     "CREATE INDEX IF NOT EXISTS _sys_message_files_sha256 ON _sys_message_files (table_ident, sha256);";
 
+// The version and stamps a record is shown with to callers whose roles hide one set of its table's
+// fields (the sight key names that set), while the record's own version is still `true_version`: a
+// change of fields they cannot see leaves what they see where it was (core/data/reading/shown_versions.hpp).
+inline constexpr std::string_view shown_versions =
+    "CREATE TABLE IF NOT EXISTS _sys_shown_versions (\n"
+    "  table_ident TEXT NOT NULL REFERENCES _sys_table_meta(table_ident) ON DELETE CASCADE,\n"
+    "  sight_key TEXT NOT NULL,\n"
+    "  record INTEGER NOT NULL,\n"
+    "  true_version INTEGER NOT NULL,\n"
+    "  version INTEGER NOT NULL,\n"
+    "  updated_at TEXT,\n"
+    "  updated_by TEXT,\n"
+    "  PRIMARY KEY (table_ident, record, sight_key)\n"
+    ") STRICT, WITHOUT ROWID;";
+
 // Every statement above: a table made on first use is written here and nowhere else.
-inline constexpr std::array all{variables, grids, messages, message_files};
+inline constexpr std::array all{variables, grids, messages, message_files, shown_versions};
 
 // Tables earlier versions of this program made and this one only removes (at the opening of a
 // database for writing); a copy taken before that may still hold them.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/data/reading/related_rows.hpp"
+#include "core/data/reading/shown_versions.hpp"
 #include "core/engine/basics/answer_with.hpp"
 #include "core/engine/sight/gates.hpp"
 #include "core/protocol/catalogue/relationship_rows.hpp"
@@ -51,8 +52,16 @@ Answer handle_related_rows(Engine& engine, const Caller& caller, const Command& 
     far_sight = std::move(*seen);
   }
   const RelatedRequest request{args.table, args.id, args.sort, args.offset, args.limit};
-  return answer_with(read_related_rows(engine.database.connection, *rel, request, *near_sight, far_sight),
-                     [](RowPage page) { return Response::make<ResponseKind::rows>(std::move(page)); });
+  auto page = read_related_rows(engine.database.connection, *rel, request, *near_sight, far_sight);
+  if (!page) return std::unexpected(to_command_error(page.error()));
+  if (far) {
+    if (auto shown = show_page_versions(engine.database.connection, *far, sight_key(far_sight.hidden), *page,
+                                        &engine.read_memo.statements());
+        !shown) {
+      return std::unexpected(to_command_error(shown.error()));
+    }
+  }
+  return Response::make<ResponseKind::rows>(std::move(*page));
 }
 
 Answer handle_save_relationship(Engine& engine, const Caller&, const Command& c) {

@@ -12,6 +12,7 @@
 #include "core/data/writing/removed_record.hpp"
 #include "core/data/writing/row_checks.hpp"
 #include "core/data/writing/write_record.hpp"
+#include "core/engine/sight/shown_sights.hpp"
 #include "core/engine/sight/caller_formula_scope.hpp"
 #include "core/engine/commits/commit_stranding.hpp"
 #include "core/engine/sight/deletion_sight.hpp"
@@ -124,8 +125,17 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
       return failed(CoreError(begun.error()));
     rehearsal.emplace(engine.database.connection);
   }
-  auto written = write_record(engine.database.connection, table, args.edits, *sight, caller, unlogged,
-                              &engine.read_memo.statements(), shape, list_reach_of(engine, caller), args.rehearse);
+  // The sights an update may keep the shown version of; a batch that only adds and removes records
+  // asks for none.
+  data::ShownSights shown;
+  if (std::ranges::any_of(args.edits, [](const RowEdit& e) { return std::get_if<row_edit::Update>(&e) != nullptr; })) {
+    auto in_use = shown_sights_of(engine, table);
+    if (!in_use) return std::unexpected(in_use.error());
+    shown = std::move(*in_use);
+  }
+  auto written =
+      write_record(engine.database.connection, table, args.edits, *sight, caller, unlogged,
+                   &engine.read_memo.statements(), shape, list_reach_of(engine, caller), args.rehearse, &shown);
   if (!written) return failed(written.error());
   // After a write that stands (a stale version is answered first), and refused with the handler's
   // savepoint rolling the write back.
@@ -273,9 +283,11 @@ Answer handle_fill_field(Engine& engine, const Caller& caller, const Command& c)
   if (!visible) return std::unexpected(visible.error());
   auto scope = caller_formula_scope(engine, caller, *visible);
   if (!scope) return std::unexpected(scope.error());
-  auto changed = edit_found_records(
-      engine.database.connection,
-      FillRequest{args, read_sight->sight, read_sight->through, *scope, caller, held, list_reach_of(engine, caller)});
+  auto shown = shown_sights_of(engine, table);
+  if (!shown) return std::unexpected(shown.error());
+  auto changed =
+      edit_found_records(engine.database.connection, FillRequest{args, read_sight->sight, read_sight->through, *scope,
+                                                                 caller, held, list_reach_of(engine, caller), &*shown});
   if (!changed) return failed(changed.error());
   for (const std::int64_t id : *changed) publish_notice(engine, notice::RowChanged{table, id});
   return Response::make<ResponseKind::filled>(Filled{changed->size()});

@@ -14,6 +14,7 @@
 #include "core/data/reading/read_snapshot.hpp"
 #include "core/data/reading/records_by_id.hpp"
 #include "core/data/reading/row_reading.hpp"
+#include "core/data/reading/shown_versions.hpp"
 #include "core/engine/basics/answer_with.hpp"
 #include "core/engine/rows/command_gates.hpp"
 #include "core/engine/sight/find_sources.hpp"
@@ -57,13 +58,23 @@ CommandError locate_refusal(ReadPlace place, std::string_view table, std::int64_
       .with_said(said("record.none", {{"id", id_text}, {"table", shown}}));
 }
 
+// The page as the caller's sight is shown it (core/data/reading/shown_versions.hpp).
+Answer shown_page(ReadPlace place, std::string_view table, const Sight& sight,
+                  velk::Expected<RowPage, CoreError> page) {
+  if (!page) return std::unexpected(to_command_error(page.error()));
+  if (auto shown = show_page_versions(place.db, table, sight_key(sight.hidden), *page, &place.memo.statements());
+      !shown) {
+    return std::unexpected(to_command_error(shown.error()));
+  }
+  return Response::make<ResponseKind::rows>(std::move(*page));
+}
+
 }  // namespace
 
 Answer handle_query_rows(Engine& engine, const Caller& caller, const Command& c) {
   const auto& args = c.args<kinds::query_rows>();
   auto sight = sight_for_find(engine, caller, args.table, args.find);
   if (!sight) return std::unexpected(sight.error());
-  auto make = [](RowPage page) { return Response::make<ResponseKind::rows>(std::move(page)); };
   const Connection& db = engine.database.connection;
   auto start = [&](AsideReadings asides) {
     asides.lay_out = args.written_at_once;
@@ -138,18 +149,19 @@ Answer handle_query_rows(Engine& engine, const Caller& caller, const Command& c)
   // A deep page whose order is still being read waits for it with the lock let go, and reads its
   // records at the state its counts were read in.
   if (auto* pending = std::get_if<PendingPage>(&*reading)) {
-    return answer_with(wait_with_lock_let_go(engine, [&] { return finish_row_page(std::move(*pending)); }), make);
+    auto page = wait_with_lock_let_go(engine, [&] { return finish_row_page(std::move(*pending)); });
+    return shown_page(engine, args.table, sight->sight, std::move(page));
   }
-  return make(std::get<RowPage>(std::move(*reading)));
+  return shown_page(engine, args.table, sight->sight, std::get<RowPage>(std::move(*reading)));
 }
 
 Answer rows_at(ReadPlace place, const Caller& caller, const Command& c) {
   const auto& args = c.args<kinds::query_rows>();
   auto sight = sight_for_find(place, caller, args.table, args.find);
   if (!sight) return std::unexpected(sight.error());
-  return answer_with(read_row_page(place.db, args.table, find_or_all(args.find), args.sort, args.offset, args.limit,
-                                   *sight, &place.memo),
-                     [](RowPage page) { return Response::make<ResponseKind::rows>(std::move(page)); });
+  return shown_page(place, args.table, sight->sight,
+                    read_row_page(place.db, args.table, find_or_all(args.find), args.sort, args.offset, args.limit,
+                                  *sight, &place.memo));
 }
 
 Answer found_ids_at(ReadPlace place, const Caller& caller, const Command& c) {
@@ -245,8 +257,14 @@ Answer handle_read_records(Engine& engine, const Caller& caller, const Command& 
   const auto& args = c.args<kinds::read_records>();
   auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, args.table);
   if (!sight) return std::unexpected(sight.error());
-  return answer_with(read_records_by_id(engine.database.connection, args.table, args.ids, *sight),
-                     [](Records records) { return Response::make<ResponseKind::records>(std::move(records)); });
+  auto records = read_records_by_id(engine.database.connection, args.table, args.ids, *sight);
+  if (!records) return std::unexpected(to_command_error(records.error()));
+  if (auto shown = show_versions(engine.database.connection, args.table, sight_key(sight->hidden), records->rows,
+                                 &engine.read_memo.statements());
+      !shown) {
+    return std::unexpected(to_command_error(shown.error()));
+  }
+  return Response::make<ResponseKind::records>(std::move(*records));
 }
 
 Answer handle_ensure_sort_index(Engine& engine, const Caller&, const Command& c) {

@@ -9,6 +9,8 @@ type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 
 interface Step {
   command: EngineCommand;
+  /** The owner's step amid those of the account the case is signed in with. */
+  by?: 'owner';
   answer?: Json;
   error?: Json;
   notices?: Json;
@@ -55,6 +57,22 @@ async function colleague(e: BrowserEngine, command: EngineCommand): Promise<void
   else throw new Error(`a colleague's ${command.command} is not seeded here`);
 }
 
+/** Runs `step` as the owner at the computer holding the file, then signs the account in again. */
+async function asOwner<T>(e: BrowserEngine, step: () => Promise<T>): Promise<T> {
+  const { as, account } = e.options;
+  const author = e.state.author;
+  e.options.as = 'owner';
+  delete e.options.account;
+  e.actingAs(OWNER);
+  try {
+    return await step();
+  } finally {
+    e.options.as = as;
+    if (account !== undefined) e.options.account = account;
+    e.actingAs(author);
+  }
+}
+
 async function outcome(e: BrowserEngine, command: EngineCommand): Promise<{ answer: unknown } | { error: unknown }> {
   try {
     return { answer: await e.execute(command) };
@@ -89,7 +107,7 @@ describe('the shared engine cases, through the in-browser engine', () => {
         // The acting person's own mark: a person signed in as a user is numbered on their own.
         const before = s.notices === undefined ? null : await e.execute({ command: 'catch_up', args: { seen: 0 } });
         const high = before?.response === 'news' ? before.data.high : 0;
-        const got = await outcome(e, s.command);
+        const got = s.by === 'owner' ? await asOwner(e, () => outcome(e, s.command)) : await outcome(e, s.command);
         const where = `${c.name}, step ${n + 1} (${s.command.command})`;
         if ('answer' in got) expect(setAside(got.answer, aside), where).toEqual(s.answer ?? '(an error)');
         else expect(setAside(got.error, aside), where).toEqual(s.error ?? '(an answer)');

@@ -28,11 +28,22 @@ export const FIXED_STAMP = '2026-08-24 17:02:11';
 export const DATABASE_ID = '5e1c0ffee0ddba11cafe0123456789ab';
 export const NEWS_KEPT = 1000;
 
+/** What one set of hidden fields (its key) was last shown of a record, and the true version it stands for. */
+export interface ShownVersion {
+  key: string;
+  trueVersion: number;
+  version: number;
+  updated_at: string | null;
+  updated_by: string | null;
+}
+
 export interface StoredRow {
   id: number;
   version: number;
   values: Record<string, Value>;
   audit: Audit;
+  /** What a sight that hides some fields was last shown of the record (records/shownVersions.ts). */
+  shown?: ShownVersion[];
 }
 
 export interface Stamped<T> {

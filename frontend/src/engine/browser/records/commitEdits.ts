@@ -9,6 +9,7 @@ import { FIXED_STAMP, freshAudit, lockKey, type StoredRow, type TableState } fro
 import { counterSawValue, defaultFor, nextCounterValue } from './fieldDefaults';
 import { checkChoiceValue, listChecksFor } from '../schema/tableLists';
 import { strandedAfter, strandingRefusal, watchStranding, type RelatedCount } from './commitStranding';
+import { shownAfterWrite, sightInUse, sightKey, trueVersionShownAs } from './shownVersions';
 
 const num = (w: Whole): number => Number(w);
 
@@ -73,6 +74,9 @@ export function commitEdits(
   });
   const readOnly = e.readOnlyFields(t.def.ident);
   const hidden = e.hiddenFields(t.def.ident);
+  const ownKey = e.asUser ? sightKey(hidden) : '';
+  // The sight whose shown versions an update keeps; a batch without one asks for none.
+  const sightKept = edits.some((edit) => edit.edit === 'update') ? sightInUse(e, t.def.ident) : null;
   const heldBack = rulesOverHidden(t.def, hidden);
   // A field the role hides is typed as one the table lacks, as the host types it.
   const shown = e.visibleDef(t);
@@ -165,7 +169,9 @@ export function commitEdits(
     fitToLists(typed, row);
     // An update that sets nothing changes nothing, whatever version it names.
     if (Object.keys(typed).length === 0) return;
-    if (!row || row.version !== version) {
+    // A save at the version the person's sight is shown lands on the true one: what changed since is
+    // hidden from them, and stays.
+    if (!row || row.version !== trueVersionShownAs(row, ownKey, version)) {
       stale.push(id);
       return;
     }
@@ -180,9 +186,11 @@ export function commitEdits(
     const changes = Object.entries(typed)
       .filter(([k, v]) => JSON.stringify(row.values[k] ?? NULL) !== JSON.stringify(v))
       .map(([k, v]): [string, Value, Value] => [k, row.values[k] ?? NULL, v]);
+    const was = { version: row.version, audit: row.audit };
     row.values = next;
     row.version += 1;
     row.audit = { ...row.audit, updated_at: FIXED_STAMP, updated_by: e.state.author };
+    row.shown = shownAfterWrite(row, sightKept, Object.keys(typed), was);
     changedIds.push(row.id);
     written.push(Object.keys(typed));
     note(e, t, row.id, 'changed', changes);

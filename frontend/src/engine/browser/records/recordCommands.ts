@@ -4,6 +4,7 @@ import type { FindInput, HistoryEntry, SortKeyInput, Whole } from '../../../wire
 import { answer, type EngineCore } from '../ground/engineCore';
 import type { Handlers } from '../ground/handlerTypes';
 import { columnsOf, foundRecords, relatedRecords, rowOf } from './recordReading';
+import { ownSightKey } from './shownVersions';
 import { checkRecord } from './rowChecks';
 import { NULL } from '../value/cellValues';
 import { csvText } from './csvText';
@@ -86,7 +87,7 @@ export const recordHandlers = {
     const offset = num(a.offset ?? 0);
     return answer('rows', {
       columns,
-      rows: pageOf(found, offset, a.limit).map((r) => rowOf(columns, r)),
+      rows: pageOf(found, offset, a.limit).map((r) => rowOf(columns, r, ownSightKey(e, t.def.ident))),
       offset,
       total: found.length,
       table_total: e.visibleRows(t).length,
@@ -105,7 +106,8 @@ export const recordHandlers = {
     const columns = columnsOf(e, t);
     const all = foundRecords(e, t, null, undefined);
     const rows = a.ids.map((id) => all.find((r) => r.row.id === num(id))).filter((r) => r !== undefined);
-    return answer('records', { columns, rows: rows.map((r) => rowOf(columns, r)) });
+    const key = ownSightKey(e, t.def.ident);
+    return answer('records', { columns, rows: rows.map((r) => rowOf(columns, r, key)) });
   },
   locate_record: locateRecord,
   related_rows: (e, a) => {
@@ -130,7 +132,7 @@ export const recordHandlers = {
     const offset = num(a.offset ?? 0);
     return answer('rows', {
       columns,
-      rows: pageOf(found, offset, a.limit).map((r) => rowOf(columns, r)),
+      rows: pageOf(found, offset, a.limit).map((r) => rowOf(columns, r, ownSightKey(e, farIdent))),
       offset,
       total: found.length,
       table_total: found.length,

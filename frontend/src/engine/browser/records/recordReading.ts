@@ -5,6 +5,7 @@ import { collator, compareValues, NULL } from '../value/cellValues';
 import type { EngineCore } from '../ground/engineCore';
 import { findMatches } from './findMatch';
 import type { StoredRow, TableState } from '../ground/state';
+import { shownRow } from './shownVersions';
 
 export interface Read {
   row: StoredRow;
@@ -184,6 +185,8 @@ export function columnsOf(e: EngineCore, t: TableState): string[] {
   return e.visibleDef(t).fields.map((f) => f.ident);
 }
 
-export function rowOf(columns: string[], r: Read): Row {
-  return { id: r.row.id, version: r.row.version, values: columns.map((c) => r.record[c] ?? NULL), audit: { ...r.row.audit } };
+/** The record as a reading answers it, at the version and stamps the sight of `key` is shown (none: the true ones). */
+export function rowOf(columns: string[], r: Read, key = ''): Row {
+  const row = { id: r.row.id, version: r.row.version, values: columns.map((c) => r.record[c] ?? NULL), audit: { ...r.row.audit } };
+  return shownRow(row, r.row, key);
 }
