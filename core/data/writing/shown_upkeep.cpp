@@ -11,16 +11,6 @@
 
 namespace velk::core::data {
 
-void make_shown_table(const Connection& db) {
-  auto read_only = db.main_is_read_only();
-  if (!read_only || *read_only) return;
-  auto missing = no_shown_table(db);
-  if (!missing || !*missing) return;
-  if (!db.exec(db::lazy_tables::shown_versions)) return;
-  // Into the file at once, so that the engine's first readings find the log as it was.
-  velk::ignore(db.exec("PRAGMA wal_checkpoint(PASSIVE)"), "a checkpoint not run now runs after the next commit");
-}
-
 std::vector<const ShownSight*> sights_hiding(const ShownSights& sights, const std::vector<std::string>& changed) {
   std::vector<const ShownSight*> out;
   if (changed.empty()) return out;
@@ -47,7 +37,7 @@ velk::Expected<void, CoreError> keep_shown_before_write(const Connection& db, st
       "true_version = excluded.true_version",
       quote_ident(table), quote_ident("_id"), quote_ident("_version"), audit ? quote_ident("_updated_at") : "NULL",
       audit ? quote_ident("_updated_by") : "NULL");
-  // A file the engine could not give the table at its opening gets it here, in this commit (a
+  // The first change kept of a file gives it the table, in this commit, as other tables made when first used (a
   // statement kept from a commit that made it and was rolled back is prepared again by SQLite).
   const auto made_if_missing = [&](const SqliteError& failure) -> velk::Expected<void, CoreError> {
     auto missing = no_shown_table(db);

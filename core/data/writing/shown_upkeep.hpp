@@ -26,11 +26,6 @@ struct ShownSight {
 // The sights in use on the table, each once; a caller who sees every field has none.
 using ShownSights = std::vector<ShownSight>;
 
-// Makes the table of shown versions in a file opened for writing, before it serves a request, so
-// that no commit makes a table under the statements and readings kept; a file that cannot take it
-// now gets it at the first change kept.
-void make_shown_table(const Connection& db);
-
 // The sights that hide every one of `changed`: a change of those fields alone is not theirs to see.
 std::vector<const ShownSight*> sights_hiding(const ShownSights& sights, const std::vector<std::string>& changed);
 
