@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "core/db/files/create_database.hpp"
+#include "core/db/temp_folder_testing.hpp"
 #include "core/engine/lived_in_testing.hpp"
 
 namespace velk::core::engine {
@@ -199,6 +201,26 @@ TEST_F(ShownVersions, AFileWithoutTheTableShowsTrueVersionsUntilAChangeMakesIt) 
   EXPECT_EQ(read(dora).version, first.version + 1);
   ASSERT_FALSE(refused(save(dora, first.version + 1, note, "again")));
   EXPECT_EQ(stored(price), "1250");
+}
+
+// A file opened for writing gets the table at its opening only where a role hides a field: a file
+// where none is hidden is left as earlier releases check it, whose restores refuse a table they do
+// not write.
+TEST(ShownVersionsTable, AFileGetsItAtItsOpeningOnlyWhereARoleHidesAField) {
+  for (const bool hides : {false, true}) {
+    SCOPED_TRACE(hides ? "a role hides a field" : "no role hides a field");
+    testing::TestFolder folder;
+    auto db = db::create_database_file(folder / "Shop.vlk", "Shop");
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->connection.exec(testing::people_setup));
+    if (!hides) ASSERT_TRUE(db->connection.exec("UPDATE _sys_permissions SET field_access = NULL"));
+    auto engine = new_engine(std::move(*db));
+    std::scoped_lock hold(engine->mutex());
+    auto made = engine->database.connection.first_int64(
+        "SELECT count(*) FROM sqlite_schema WHERE name = '_sys_shown_versions'");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->value_or(0), hides ? 1 : 0);
+  }
 }
 
 }  // namespace shown_versions_test

@@ -11,6 +11,18 @@
 
 namespace velk::core::data {
 
+void make_shown_table_where_fields_are_hidden(const Connection& db) {
+  auto read_only = db.main_is_read_only();
+  if (!read_only || *read_only) return;
+  auto missing = no_shown_table(db);
+  if (!missing || !*missing) return;
+  auto hides = db.first_int64("SELECT EXISTS (SELECT 1 FROM _sys_permissions WHERE field_access LIKE '%\"hidden\"%')");
+  if (!hides || hides->value_or(0) == 0) return;
+  if (!db.exec(db::lazy_tables::shown_versions)) return;
+  // Into the file at once, so that the engine's first readings find the log as it was.
+  velk::ignore(db.exec("PRAGMA wal_checkpoint(PASSIVE)"), "a checkpoint not run now runs after the next commit");
+}
+
 std::vector<const ShownSight*> sights_hiding(const ShownSights& sights, const std::vector<std::string>& changed) {
   std::vector<const ShownSight*> out;
   if (changed.empty()) return out;

@@ -26,6 +26,12 @@ struct ShownSight {
 // The sights in use on the table, each once; a caller who sees every field has none.
 using ShownSights = std::vector<ShownSight>;
 
+// Makes the table of shown versions in a file opened for writing where a role hides a field, before
+// it serves a request, so that no commit of records changes the schema under the designs and
+// readings kept; a file where none is hidden gets it only at its first change of hidden fields
+// alone (a role given hidden fields later, or the addresses of mail hidden with its customers).
+void make_shown_table_where_fields_are_hidden(const Connection& db);
+
 // The sights that hide every one of `changed`: a change of those fields alone is not theirs to see.
 std::vector<const ShownSight*> sights_hiding(const ShownSights& sights, const std::vector<std::string>& changed);
 

@@ -46,6 +46,8 @@ Engine::Engine(Database db, EngineClock c, EngineHooks h)
   // large, which happens only while readers keep those checkpoints from finishing.
   if (checkpoint_turn.available())
     sqlite3_wal_autocheckpoint(database.connection.handle(), wal_pages_before_commit_checkpoints);
+  // Before the file is first seen, so that what is watched of it is the file as it serves requests.
+  data::make_shown_table_where_fields_are_hidden(database.connection);
   file_seen.saw(db::size_at_opening(database.connection));
   // The page the database's id lies on is watched with the header: another database made by the
   // same steps has the same header, never the same id.
