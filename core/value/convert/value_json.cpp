@@ -280,11 +280,22 @@ std::size_t most_bytes(const Value& v) {
     case ValueKind::integer: return ahead + most_integer_digits + 3;  // quoted past the exact range, then }
     case ValueKind::number: return ahead + max_double_text + 1;
     case ValueKind::boolean: return ahead + 6;
-    default: return ahead + quoted_length(v.as_text()) + 1;
+    default: return most_text_bytes(v.kind(), v.as_text());
   }
 }
 
+std::size_t most_text_bytes(ValueKind kind, std::string_view text) {
+  return up_to_payload[static_cast<std::size_t>(kind)].size() + quoted_length(text) + 1;
+}
+
+char* lay_out_text(char* at, ValueKind kind, std::string_view text) {
+  at = put_quoted(put_bytes(at, up_to_payload[static_cast<std::size_t>(kind)]), text);
+  *at++ = '}';
+  return at;
+}
+
 char* lay_out(char* at, const Value& v) {
+  if (v.carries_text()) return lay_out_text(at, v.kind(), v.as_text());
   at = put_bytes(at, up_to_payload[static_cast<std::size_t>(v.kind())]);
   switch (v.kind()) {
     case ValueKind::null: return at;
@@ -305,7 +316,7 @@ char* lay_out(char* at, const Value& v) {
       }
       break;
     case ValueKind::boolean: at = put_bytes(at, v.as_boolean() ? "true" : "false"); break;
-    default: at = put_quoted(at, v.as_text());
+    default: break;  // laid out above
   }
   *at++ = '}';
   return at;

@@ -58,6 +58,10 @@ inline constexpr std::array<std::string_view, 9> up_to_payload{
 // for them; returns where it ends.
 std::size_t most_bytes(const value::Value& v);
 char* lay_out(char* at, const value::Value& v);
+// The same for a value of a kind whose payload is a text (text, decimal, date, time, timestamp),
+// from its text where it lies: `text` is well-formed UTF-8.
+std::size_t most_text_bytes(value::ValueKind kind, std::string_view text);
+char* lay_out_text(char* at, value::ValueKind kind, std::string_view text);
 }  // namespace value_layout
 
 template <class W>
