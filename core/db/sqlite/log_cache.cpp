@@ -20,7 +20,7 @@ void let_go_of_log_past_limit(const Connection& connection) {
   // the shared index and the file), so closing this one takes none of them away.
   const int fd = ::open(log, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return;
-  struct stat st {};
+  struct stat st{};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > log_size_limit) {
     velk::ignore(::posix_fadvise(fd, log_size_limit, 0, POSIX_FADV_DONTNEED),
                  "advice the system may not take: the commit that cuts the log drops those pages itself");
