@@ -13,8 +13,9 @@
 
 namespace velk::core::data {
 
-// A text laid out a piece at a time: room is made ahead by doubling, so each piece is written in
-// place without the text growing for it, and the text is cut to what was written when done.
+// A text laid out a piece at a time: room is made ahead by doubling, from a page's worth at first,
+// so each piece is written in place without the text growing for it, and the text is cut to what
+// was written when done. The room is not cleared first, as every byte kept is written.
 class TextRoom {
  public:
   explicit TextRoom(std::string& text) : text_(text), used_(text.size()) {}
@@ -24,7 +25,10 @@ class TextRoom {
 
   // Where a piece of at most `most` bytes goes; `wrote` takes where it ended.
   char* at(std::size_t most) {
-    if (text_.size() - used_ < most) text_.resize(std::max(text_.size() * 2, used_ + most));
+    if (text_.size() - used_ < most) {
+      text_.resize_and_overwrite(std::max({text_.size() * 2, used_ + most, first_room}),
+                                 [](char*, std::size_t size) { return size; });
+    }
     return text_.data() + used_;
   }
   void wrote(const char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
@@ -35,6 +39,7 @@ class TextRoom {
   }
 
  private:
+  static constexpr std::size_t first_room = 8192;
   std::string& text_;
   std::size_t used_;
 };

@@ -111,12 +111,6 @@ std::string Statement::column_bytes(int column) const {
   return data == nullptr ? std::string() : std::string(data, static_cast<std::size_t>(size));
 }
 
-std::string_view Statement::column_text_in_place(int column) const {
-  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-  if (data == nullptr) return {};
-  return std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
-}
-
 std::string Statement::column_text(int column) const {
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   const int size = sqlite3_column_bytes(stmt_, column);

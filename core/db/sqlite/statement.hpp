@@ -76,9 +76,6 @@ class Statement {
   std::string column_text(int column) const;
   // The column's bytes as SQLite holds them, without any check.
   std::string column_bytes(int column) const;
-  // The column's text as SQLite holds it, without a copy or any check: valid until the statement
-  // steps again or the column is read as another type.
-  std::string_view column_text_in_place(int column) const;
   std::vector<std::uint8_t> column_blob(int column) const;
   std::optional<std::string> column_optional_text(int column) const;
 
