@@ -4,7 +4,7 @@
 // longest wait of another person's requests (a catch_up and a one-record commit, both through the
 // engine's lock) while a list report, a crosstab, a chart, a query or a CSV export reads the whole
 // table, beside the run's own time (run_ms), with the run under the lock (aside:0, as runs used to
-// be) and beside it (aside:1).
+// be) and beside it (aside:1); and the first save beside the first such reading, on a file just made.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -23,6 +23,8 @@
 
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
+#include "core/db/files/open_database.hpp"
+#include "core/schema/tables/table_view.hpp"
 
 namespace report_bench {
 
@@ -113,16 +115,16 @@ constexpr std::string_view commit_request =
 
 // Another person's catch_up and one-record commit asked every 5 ms while the run reads: the longest
 // wait of each (the iteration's time is the longer of the two).
-void answer_while(benchmark::State& state, const std::string& long_request) {
+void answer_while(benchmark::State& state, const std::string& long_request, velk::bench::BenchEngine& on) {
   velk::core::data::MemoLimits limits;
   if (state.range(0) == 0) limits.run_aside_from = std::numeric_limits<std::uint64_t>::max();
   for (auto _ : state) {
-    bench->engine->read_memo = velk::core::data::ReadMemo(limits);
+    on.engine->read_memo = velk::core::data::ReadMemo(limits);
     std::atomic<bool> answered{false};
     double run_ms = 0;
     std::thread running([&] {
       const auto start = std::chrono::steady_clock::now();
-      const std::string answer = velk::bench::page_answer(*bench->engine, bench->caller, long_request);
+      const std::string answer = velk::bench::page_answer(*on.engine, on.caller, long_request);
       run_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       if (!answer.starts_with("{\"response\"")) {
         std::fprintf(stderr, "%s\n", answer.substr(0, 300).c_str());
@@ -133,9 +135,9 @@ void answer_while(benchmark::State& state, const std::string& long_request) {
     double news = 0;
     double commit = 0;
     std::int64_t asked = 0;
-    auto timed = [](std::string_view request) {
+    auto timed = [&on](std::string_view request) {
       const auto start = std::chrono::steady_clock::now();
-      benchmark::DoNotOptimize(velk::bench::page_answer(*bench->engine, bench->caller, request));
+      benchmark::DoNotOptimize(velk::bench::page_answer(*on.engine, on.caller, request));
       return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     while (!answered.load()) {
@@ -152,16 +154,34 @@ void answer_while(benchmark::State& state, const std::string& long_request) {
     state.counters["asked"] = static_cast<double>(asked);
   }
 }
-void BM_AnswerWhileReportRuns(benchmark::State& state) { answer_while(state, list_request); }
-void BM_AnswerWhileCrosstabRuns(benchmark::State& state) { answer_while(state, crosstab_request); }
-void BM_AnswerWhileChartRuns(benchmark::State& state) { answer_while(state, chart_request); }
-void BM_AnswerWhileQueryRuns(benchmark::State& state) { answer_while(state, query_request); }
+void BM_AnswerWhileReportRuns(benchmark::State& state) { answer_while(state, list_request, *bench); }
+void BM_AnswerWhileCrosstabRuns(benchmark::State& state) { answer_while(state, crosstab_request, *bench); }
+void BM_AnswerWhileChartRuns(benchmark::State& state) { answer_while(state, chart_request, *bench); }
+void BM_AnswerWhileQueryRuns(benchmark::State& state) { answer_while(state, query_request, *bench); }
 void BM_AnswerWhileExportRuns(benchmark::State& state) {
   const std::string request = export_request();
-  answer_while(state, request);
+  answer_while(state, request, *bench);
   std::error_code gone;
   std::filesystem::remove(std::filesystem::temp_directory_path() / fmt::format("velk-bench-export-{}.csv", ::getpid()),
                           gone);
+}
+
+// The same, the first time in a process: each repetition fills a file of its own with the table
+// and opens its engine (neither timed), so its first save comes beside its first reading, as a
+// process that just made or opened a large file meets them.
+std::int64_t records_made = 0;
+void BM_FirstSaveBesideFirstReport(benchmark::State& state) {
+  velk::bench::BenchEngine fresh("report-first", sales(records_made));
+  // What the engine's opening costs on the file just filled, beside the first save's wait.
+  // The set-up's engine goes only once the new one holds the file, so the log it left stays.
+  auto db = velk::core::db::open_database_file(fresh.folder / "bench.vlk", velk::core::schema::rebuild_view_at_opening);
+  if (!db) std::abort();
+  const auto start = std::chrono::steady_clock::now();
+  auto opened = velk::core::engine::new_engine(std::move(*db));
+  const double open_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  fresh.engine = std::move(opened);
+  answer_while(state, list_request, fresh);
+  state.counters["engine_open_ms"] = open_ms;
 }
 
 int run(int argc, char** argv) {
@@ -169,6 +189,7 @@ int run(int argc, char** argv) {
   if (velk::bench::take_small_flag(argc, argv)) records = 500;
   velk::bench::BenchEngine b("report", sales(records));
   bench = &b;
+  records_made = records;
   for (auto* registered : {benchmark::RegisterBenchmark("engine/run_report_grouped_list", BM_RunReport),
                            benchmark::RegisterBenchmark("direct/listing_counts_sums", BM_PlainListing)}) {
     registered->Unit(benchmark::kMillisecond);
@@ -178,7 +199,8 @@ int run(int argc, char** argv) {
         benchmark::RegisterBenchmark("engine/answer_while_crosstab_runs", BM_AnswerWhileCrosstabRuns),
         benchmark::RegisterBenchmark("engine/answer_while_chart_runs", BM_AnswerWhileChartRuns),
         benchmark::RegisterBenchmark("engine/answer_while_query_runs", BM_AnswerWhileQueryRuns),
-        benchmark::RegisterBenchmark("engine/answer_while_export_runs", BM_AnswerWhileExportRuns)}) {
+        benchmark::RegisterBenchmark("engine/answer_while_export_runs", BM_AnswerWhileExportRuns),
+        benchmark::RegisterBenchmark("engine/first_save_beside_first_report", BM_FirstSaveBesideFirstReport)}) {
     registered->ArgName("aside")->Arg(0)->Arg(1)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(
         benchmark::kMillisecond);
   }

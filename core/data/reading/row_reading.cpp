@@ -21,6 +21,7 @@
 #include "core/data/found_orders/id_places.hpp"
 #include "core/data/found_orders/largest_id.hpp"
 #include "core/data/reading/next_id.hpp"
+#include "core/data/reading/row_layout.hpp"
 #include "core/data/reading/table_shape.hpp"
 #include "core/data/found_orders/table_totals.hpp"
 #include "core/db/sqlite/bind_values.hpp"
@@ -202,22 +203,17 @@ velk::Expected<void, CoreError> read_rows(Statement& stmt, const TableDef& visib
 
 velk::Expected<void, CoreError> lay_out_rows(Statement& stmt, const TableDef& visible, bool audit, std::string& text) {
   if (auto columns = has_row_columns(stmt, visible, audit); !columns) return columns;
-  Row row;  // filled again for every record, its room kept
-  text += '[';
+  std::string mended;  // room kept for the texts that are not UTF-8
+  TextRoom room(text);
+  room.put("[");
   for (bool first = true;; first = false) {
     auto more = stmt.step();
     if (!more) return fail(more.error());
     if (!*more) break;
-    row.values.clear();
-    row.audit = Audit{};
-    if (auto filled = fill_row(stmt, visible, audit, row); !filled) return filled;
-    if (!first) text += ',';
-    const std::size_t at = text.size();
-    text.resize_and_overwrite(at + most_row_bytes(row), [&](char* start, std::size_t) {
-      return static_cast<std::size_t>(lay_out_row(start + at, row) - start);
-    });
+    if (!first) room.put(",");
+    if (auto laid = lay_out_statement_row(stmt, visible, audit, room, mended); !laid) return laid;
   }
-  text += ']';
+  room.put("]");
   return {};
 }
 

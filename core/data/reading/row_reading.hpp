@@ -75,7 +75,8 @@ velk::Expected<Row, CoreError> read_row(const Statement& stmt, const TableDef& v
 // Every result row of such a statement, stepped to its end, after `rows`.
 velk::Expected<void, CoreError> read_rows(Statement& stmt, const TableDef& visible, bool audit, std::vector<Row>& rows);
 // The same rows laid out as the compact text a vector of them is written as (an array of the
-// text each Row is written as), after `text`: no Row is kept, one is filled again for each record.
+// text each Row is written as), after `text`: each record goes from the statement into the text
+// with no Row between (lay_out_statement_row).
 velk::Expected<void, CoreError> lay_out_rows(Statement& stmt, const TableDef& visible, bool audit, std::string& text);
 
 // The caller's sight of the table and of every table the find reaches.

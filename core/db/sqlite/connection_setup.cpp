@@ -116,8 +116,8 @@ velk::Expected<void, CoreError> set_up_connection(const Connection& connection) 
 
 velk::Expected<void, CoreError> set_connection_pragmas(const Connection& connection) {
   if (auto done = set_up_connection(connection); !done) return done;
-  if (auto done = connection.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
-                                  "PRAGMA journal_size_limit = 16777216");
+  if (auto done = connection.exec(fmt::format(
+          "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = {}", log_size_limit));
       !done) {
     return std::unexpected(CoreError(done.error()));
   }

@@ -16,8 +16,11 @@ namespace velk::core::db {
 // the text functions registered. Enough for read-only connections.
 velk::Expected<void, CoreError> set_up_connection(const Connection& connection);
 
-// set_up_connection, then write-ahead logging, synchronous NORMAL, a 16 MiB journal size
-// limit and the busy timeout: for every connection that may write.
+// The size SQLite cuts a longer log back to when a commit starts it over from its beginning.
+inline constexpr std::int64_t log_size_limit = std::int64_t{16} << 20;
+
+// set_up_connection, then write-ahead logging, synchronous NORMAL, the journal size limit
+// (log_size_limit) and the busy timeout: for every connection that may write.
 velk::Expected<void, CoreError> set_connection_pragmas(const Connection& connection);
 
 // Has every checkpoint on the connection extend the file to the size its log needs before it

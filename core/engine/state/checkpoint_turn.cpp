@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/db/sqlite/connection_setup.hpp"
+#include "core/db/sqlite/log_cache.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::engine {
@@ -20,6 +21,9 @@ CheckpointTurn::CheckpointTurn(const std::filesystem::path& database, const db::
   // before that a checkpoint asked of it does nothing at all and says it succeeded.
   if (!opened->exec("SELECT 1 FROM sqlite_schema LIMIT 1")) return;
   db::grow_file_before_checkpoints(*opened);
+  // A log found long (a large change just before, by another program or a run that ended without
+  // closing) is let go of now, before the engine takes any request, so no first save cuts it.
+  db::let_go_of_log_past_limit(*opened);
   connection_ = std::move(*opened);
   available_ = true;
   thread_ = std::thread([this] { work(); });
@@ -88,6 +92,8 @@ bool CheckpointTurn::run_one(const std::function<void()>& before, int& log, int&
   if (before) before();
   velk::ignore(sqlite3_wal_checkpoint_v2(connection_.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done),
                "a checkpoint that cannot run now runs at the next turn");
+  // Every frame is in the file: the next commit starts the log over, and cuts it if it grew long.
+  if (log >= 0 && done == log) db::let_go_of_log_past_limit(connection_);
   if (seen_ != nullptr) {
     if (auto size = db::file_size_now(connection_)) seen_->saw(*size);
     // The header this checkpoint left is the file's own, so one copied over it later is told.

@@ -277,26 +277,43 @@ std::size_t most_bytes(const Value& v) {
   const std::size_t ahead = up_to_payload[static_cast<std::size_t>(v.kind())].size();
   switch (v.kind()) {
     case ValueKind::null: return ahead;
-    case ValueKind::integer: return ahead + most_integer_digits + 3;  // quoted past the exact range, then }
+    case ValueKind::integer: return most_integer_bytes;
     case ValueKind::number: return ahead + max_double_text + 1;
     case ValueKind::boolean: return ahead + 6;
-    default: return ahead + quoted_length(v.as_text()) + 1;
+    default: return most_text_bytes(v.kind(), v.as_text());
   }
 }
 
+std::size_t most_text_bytes(ValueKind kind, std::string_view text) {
+  return up_to_payload[static_cast<std::size_t>(kind)].size() + quoted_length(text) + 1;
+}
+
+char* lay_out_text(char* at, ValueKind kind, std::string_view text) {
+  at = put_quoted(put_bytes(at, up_to_payload[static_cast<std::size_t>(kind)]), text);
+  *at++ = '}';
+  return at;
+}
+
+char* lay_out_integer(char* at, std::int64_t i) {
+  at = put_bytes(at, up_to_payload[static_cast<std::size_t>(ValueKind::integer)]);
+  if (i >= -value::exact_integer_limit && i <= value::exact_integer_limit) {
+    at = put_integer(at, i);
+  } else {
+    // Quoted past the exact range, so no reader of the text takes it for a nearby double.
+    *at++ = '"';
+    at = put_integer(at, i);
+    *at++ = '"';
+  }
+  *at++ = '}';
+  return at;
+}
+
 char* lay_out(char* at, const Value& v) {
+  if (v.carries_text()) return lay_out_text(at, v.kind(), v.as_text());
+  if (v.kind() == ValueKind::integer) return lay_out_integer(at, v.as_integer());
   at = put_bytes(at, up_to_payload[static_cast<std::size_t>(v.kind())]);
   switch (v.kind()) {
     case ValueKind::null: return at;
-    case ValueKind::integer:
-      if (const std::int64_t i = v.as_integer(); i >= -value::exact_integer_limit && i <= value::exact_integer_limit) {
-        at = put_integer(at, i);
-      } else {
-        *at++ = '"';
-        at = put_integer(at, i);
-        *at++ = '"';
-      }
-      break;
     case ValueKind::number:
       if (const double d = v.as_number(); std::isfinite(d)) {
         at += format_double(d, at);
@@ -305,7 +322,7 @@ char* lay_out(char* at, const Value& v) {
       }
       break;
     case ValueKind::boolean: at = put_bytes(at, v.as_boolean() ? "true" : "false"); break;
-    default: at = put_quoted(at, v.as_text());
+    default: break;  // integers and texts are laid out above
   }
   *at++ = '}';
   return at;

@@ -58,6 +58,14 @@ inline constexpr std::array<std::string_view, 9> up_to_payload{
 // for them; returns where it ends.
 std::size_t most_bytes(const value::Value& v);
 char* lay_out(char* at, const value::Value& v);
+// The same for a whole number, and for a value of a kind whose payload is a text (text, decimal, date, time,
+// timestamp), from its text where it lies: `text` is well-formed UTF-8. A whole number is quoted past the exact range,
+// so it may take two quotes beside its digits.
+inline constexpr std::size_t most_integer_bytes =
+    up_to_payload[static_cast<std::size_t>(value::ValueKind::integer)].size() + most_integer_digits + 3;
+char* lay_out_integer(char* at, std::int64_t i);
+std::size_t most_text_bytes(value::ValueKind kind, std::string_view text);
+char* lay_out_text(char* at, value::ValueKind kind, std::string_view text);
 }  // namespace value_layout
 
 template <class W>

@@ -1,7 +1,8 @@
 // A page answered to one who writes it as text at once (the window's own road) may come with its
 // rows laid out straight from the statement: on a database that has lived, with values of every
-// kind and some that no field's kind expects, its text is byte for byte the text of the page read
-// as rows, for the owner and for a clerk whose role hides a field and filters the records.
+// kind and some that no field's kind expects (text that is not UTF-8, whole numbers past the exact
+// range), its text is byte for byte the text of the page read as rows, for the owner and for a
+// clerk whose role hides a field and filters the records.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,7 +79,21 @@ TEST_F(LaidOutPage, IsTheTextOfThePageReadAsRowsForEveryValueSortFindAndSight) {
       fmt::format("INSERT INTO {0} (\"{1}\", \"{2}\", \"{3}\", \"{4}\", \"{5}\", \"{6}\") VALUES "
                   "('Cake', NULL, NULL, 2.5, 7, 1), ('Bread', 'quote \" and \\ and \n and \x01', 3.0, '1.25', -3, 0)",
                   quote_ident(t), fields[0], fields[1], fields[2], fields[3], fields[4], fields[5])));
+  // Whole numbers past the exact range and at both ends of SQLite's, and a date, a time and a
+  // timestamp that are not UTF-8.
+  ASSERT_TRUE(
+      db.exec(fmt::format("INSERT INTO {0} (\"{1}\", \"{2}\", \"{3}\", \"{4}\", \"{5}\") VALUES "
+                          "('Big', 9007199254740993, CAST(X'323032342DFF' AS TEXT), CAST(X'3132C0AF' AS TEXT), "
+                          "CAST(X'F09080802DFE' AS TEXT)), ('Ends', 9223372036854775807, '2024-01-02', '10:00', NULL), "
+                          "('Low', -9223372036854775807 - 1, NULL, NULL, NULL)",
+                          quote_ident(t), fields[0], fields[2], fields[6], fields[7], fields[8])));
   ASSERT_TRUE(db.exec("PRAGMA ignore_check_constraints = OFF"));
+  // Who saved a record, as another program may have written it.
+  if (db.first_int64(fmt::format("SELECT 1 FROM pragma_table_info('{}') WHERE name = '_updated_by'", t))
+          .value_or(std::nullopt)) {
+    ASSERT_TRUE(db.exec(fmt::format("UPDATE {} SET \"_updated_by\" = CAST(X'446F7261FF22' AS TEXT) WHERE \"_id\" = 1",
+                                    quote_ident(t))));
+  }
   ASSERT_TRUE(db.exec(fmt::format("DELETE FROM {} WHERE \"_id\" = 2", quote_ident(t))));
   // An index walks most of the sorts, as on a large table; the note's sort is left to SQLite.
   for (const int i : {0, 2, 4, 6}) {
