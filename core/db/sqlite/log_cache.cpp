@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/db/files/owned_descriptor.hpp"
 #include "core/db/sqlite/connection_setup.hpp"
 #include "core/expected.hpp"
 
@@ -18,14 +19,13 @@ void let_go_of_log_past_limit(const Connection& connection) {
   if (log == nullptr || *log == '\0') return;
   // A descriptor of our own on the log: SQLite holds no lock on the log itself (its locks are on
   // the shared index and the file), so closing this one takes none of them away.
-  const int fd = ::open(log, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return;
+  const OwnedDescriptor descriptor{::open(log, O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
+  if (descriptor.fd < 0) return;
   struct stat st{};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > log_size_limit) {
-    velk::ignore(::posix_fadvise(fd, log_size_limit, 0, POSIX_FADV_DONTNEED),
+  if (::fstat(descriptor.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > log_size_limit) {
+    velk::ignore(::posix_fadvise(descriptor.fd, log_size_limit, 0, POSIX_FADV_DONTNEED),
                  "advice the system may not take: the commit that cuts the log drops those pages itself");
   }
-  ::close(fd);
 }
 
 }  // namespace velk::core::db
