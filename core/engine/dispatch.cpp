@@ -184,6 +184,11 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
     if (answer && engine.hooks.after_handler) engine.hooks.after_handler(command);
     if (answer && savepoint) {
       const bool commits = savepoint->commits();
+      // Readers of a state nothing is kept at wait for this commit's carry rather than read the
+      // table again, from before the commit itself: while it writes, a log it starts over names
+      // the state before it anew, where no carry reaches (core/engine/aside/read_aside.cpp).
+      std::optional<CarryComing> coming;
+      if (commits && command.kind() == kinds::commit_edit) coming.emplace(engine.table_totals);
       if (auto r = savepoint->release(engine.database.path); !r) {
         savepoint.reset();
         take_back_notices(engine, seq_before);
@@ -192,10 +197,6 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
       }
       // Inside a run its one commit comes later, for all of its requests (one_commit_run.hpp).
       if (commits || engine.run_rows.open()) {
-        // Readers of the state this commit made wait for its carry rather than read the table
-        // again; only from here on, so that none waits for the commit's own writing.
-        std::optional<CarryComing> coming;
-        if (commits && command.kind() == kinds::commit_edit) coming.emplace(engine.table_totals);
         // The rows its handler changed were the commit's records and their history, and no hook
         // wrote after it: the gates' answers learnt before it still hold after it.
         const bool records_alone = command.kind() == kinds::commit_edit &&

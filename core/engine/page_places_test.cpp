@@ -279,6 +279,45 @@ TEST_F(PagePlaces, ATableTooLargeForALaneIsReadThereWhileItsPlacesServe) {
   EXPECT_EQ(on_lane, 0) << "no places kept, and too many records to read them on a lane";
 }
 
+// A log started over (by a checkpoint that empties it, or by the first write after one that
+// copied it whole) names the state it holds anew, and nothing is kept at the new name. A lane that
+// meets such a name while places are kept for another reads the state again before it reads the
+// places itself; every page is SQLite's, there and after the next commit.
+TEST_F(PagePlaces, PagesOfALogStartedOverAreSQLites) {
+  limit(MemoLimits{
+      .id_place_spacing = 3, .id_places_read_below = 10, .lane_id_places_read_below = 1000, .count_aside_from = 8});
+  int on_lane = 0;
+  engine->read_lanes.in_snapshot = [&] { ++on_lane; };
+  ASSERT_TRUE(commit(inserts(120, "many")));
+  ASSERT_EQ(page(50, 4).rows.size(), 4u);
+  ASSERT_TRUE(commit(inserts(1, "kept")));
+  ASSERT_TRUE(places_now());
+  // Another connection's write, rolled back, starts over a log checkpointed whole (a cache of a
+  // few pages spills it into the log); the file stays at the state it was, under the new name. A
+  // checkpoint of the engine's own may be copying the log meanwhile, so it is tried a few times.
+  for (int time = 0; time < 20 && places_now(); ++time) {
+    ASSERT_TRUE(engine->database.connection.exec("PRAGMA wal_checkpoint(PASSIVE)"));
+    auto writer = Connection::open(file(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    ASSERT_TRUE(writer && writer->exec("PRAGMA cache_size = 2; BEGIN IMMEDIATE; "
+                                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                                       "INSERT INTO t_people (name) SELECT printf('%.500c', 'x') FROM n; ROLLBACK"));
+  }
+  {
+    auto reader = Connection::open(file(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    ASSERT_TRUE(reader && reader->exec("BEGIN"));
+    EXPECT_TRUE(file_state(*reader)) << "the log still names a state";
+    ASSERT_TRUE(reader->exec("ROLLBACK"));
+  }
+  ASSERT_FALSE(places_now()) << "the log names the state anew";
+  on_lane = 0;
+  expect_every_page();
+  EXPECT_GT(on_lane, 100) << "the pages read on lanes";
+  ASSERT_TRUE(commit(inserts(5, "after")));
+  on_lane = 0;
+  expect_every_page();
+  EXPECT_GT(on_lane, 100);
+}
+
 // A file nobody wrote to since it was opened has a log that names no state, so no places are
 // shared by state: a page reads them on its own connection, whose memo keeps them while the file
 // stays as it was. Another connection's checkpoint changes no page; its commit (one delete and one

@@ -74,6 +74,11 @@ std::shared_ptr<const IdPlaces> TableTotals::places(const FileState& state, std:
   return found == it->places.end() ? nullptr : found->second;
 }
 
+bool TableTotals::places_kept(std::string_view table) const {
+  std::lock_guard hold(guard_);
+  return std::ranges::any_of(states_, [&](const AtState& kept) { return kept.places.contains(table); });
+}
+
 void TableTotals::keep_places(const FileState& state, std::string_view table, std::shared_ptr<const IdPlaces> places) {
   FileState now = state;
   for (std::size_t hop = 0; hop <= most_states && places; ++hop) {

@@ -54,6 +54,9 @@ class TableTotals {
   void keep(const FileState& state, std::string_view table, std::uint64_t total);
   // Where the records of `table` stand in id order at `state`, as read or carried there.
   std::shared_ptr<const IdPlaces> places(const FileState& state, std::string_view table) const;
+  // Whether places of `table` are kept at any state: a reader that finds none at its own reads a
+  // state no carry reached, which a moment's later state may be.
+  bool places_kept(std::string_view table) const;
   // What a reader read at `state`, carried on through the commits noted after it: a reading of a
   // large table's ids takes longer than the commits that come meanwhile, and what it kept for the
   // state it read would serve no later state if it were not moved on to the newest.

@@ -45,10 +45,6 @@ bool small_for_lane(ReadPlace place, const std::string& table) {
   return small;
 }
 
-// Whether the request is a page of the whole table in id order whose places are kept for the
-// state the lane reads, or can be read there (MemoLimits::id_places_read_below): such a page steps
-// over a few hundred records however large the table, so it is read on a lane even when the
-// table is too large to be read whole there.
 // Whether the request is a page of the whole table in id order, which kept places may serve on a
 // lane however large the table.
 bool page_in_id_order(const Command& command) {
@@ -57,20 +53,35 @@ bool page_in_id_order(const Command& command) {
   return !args.find && args.sort.empty();
 }
 
-bool page_kept_for_lane(ReadPlace place, const Command& command, const std::string& table) {
+// How a page in id order of a large table stands on a lane: its places are kept for the state the
+// lane reads, or can be read there (MemoLimits::id_places_read_below), and then the page steps over
+// a few hundred records however large the table, so it is read on a lane even when the table is
+// too large to be read whole there.
+enum class LanePlaces {
+  served,     // by places kept for the state it reads, or read there
+  read_anew,  // none kept for its state, but for another: a state read a moment later may have them
+  to_lock,    // by the engine's lock
+};
+
+LanePlaces page_kept_for_lane(ReadPlace place, const Command& command, const std::string& table, bool anew) {
   const TableTotals* totals = place.memo.totals();
-  if (!page_in_id_order(command) || totals == nullptr) return false;
+  if (!page_in_id_order(command) || totals == nullptr) return LanePlaces::to_lock;
   // Where the log names no state (nobody wrote to the file since it was opened), the lane's memo
   // keeps the places itself, and reads them as it would for a state.
   if (const std::optional<FileState> state = file_state(place.db)) {
     auto kept = [&] { return totals->total(*state, table) && totals->places(*state, table) != nullptr; };
-    if (kept()) return true;
+    if (kept()) return LanePlaces::served;
     // The lane may read the state a commit made a moment ago, whose carry is still coming.
     totals->await_carry();
-    if (kept()) return true;
+    if (kept()) return LanePlaces::served;
+    // A commit that starts the log over names the state before it anew while it writes, and no
+    // carry reaches that name: a lane that began reading then would step over every id of the
+    // table, and count it, for a state that lasts a moment. Once the commit's carry has come, the
+    // state after it has them.
+    if (!anew && totals->places_kept(table)) return LanePlaces::read_anew;
   }
   const std::optional<std::uint64_t> most = largest_id(place, table);
-  return most && *most < place.memo.limits().id_places_read_below;
+  return most && *most < place.memo.limits().id_places_read_below ? LanePlaces::served : LanePlaces::to_lock;
 }
 
 // execute_command's frame for a reading: the role gate, the refusal of a find with a variable,
@@ -126,7 +137,7 @@ std::optional<Answer> on_lane(Engine& engine, const Command& command, Read&& rea
   const std::uint64_t lost_before = mapped_pages_lost();
   ReadLane& lane = lease->lane();
   const ReadPlace place{lane.connection, lane.memo};
-  const ReadSnapshot snapshot(place.db, place.memo);
+  std::optional<ReadSnapshot> snapshot(std::in_place, place.db, place.memo);
   if (!place.db.in_transaction()) return std::nullopt;
   // The first reading fixes the state every later one of the request sees.
   if (!small_for_lane(place, cls.table)) {
@@ -134,7 +145,15 @@ std::optional<Answer> on_lane(Engine& engine, const Command& command, Read&& rea
       misses.note(cls.table, changes);
       return std::nullopt;
     }
-    if (!page_kept_for_lane(place, command, cls.table)) return std::nullopt;
+    LanePlaces places = page_kept_for_lane(place, command, cls.table, false);
+    if (places == LanePlaces::read_anew) {
+      // Nothing of the request was read yet but the table's size: it reads the newest state.
+      snapshot.reset();
+      snapshot.emplace(place.db, place.memo);
+      if (!place.db.in_transaction()) return std::nullopt;
+      places = page_kept_for_lane(place, command, cls.table, true);
+    }
+    if (places != LanePlaces::served) return std::nullopt;
   }
   if (engine.read_lanes.in_snapshot) engine.read_lanes.in_snapshot();
   std::optional<Answer> answer = read(place, cls);
