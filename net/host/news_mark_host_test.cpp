@@ -6,20 +6,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <limits>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "core/db/files/create_database.hpp"
 #include "core/db/sqlite/quote.hpp"
 #include "core/engine/hidden_designs_testing.hpp"
+#include "core/engine/state/turn_holder.hpp"
 #include "core/json/json.hpp"
 #include "core/protocol/catalogue/sharing_rows.hpp"
 #include "core/protocol/command.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response.hpp"
+#include "core/value/errors/command_error.hpp"
 #include "net/desk/desk_pairing.hpp"
 #include "net/host/hidden_designs_host_testing.hpp"
 #include "net/host/host.hpp"
@@ -119,6 +125,58 @@ TEST(NewsMarksAtADesk, AClerkIsPushedAndNumberedOnlyOnNewsItMayHear) {
     EXPECT_EQ(all.high, seen[desk] + 13);
     EXPECT_EQ(all.notices.size(), 13u);
   }
+}
+
+// Two others taking the engine's lock in turn, each handing it to the other, keep it from ever
+// being free, as desks busy saving do: a quiet clerk's desk is still pushed a change it may hear,
+// having waited its turn in line; while an import holds the engine's turn, it is not, and its
+// connection goes on serving the desk.
+TEST(NewsMarksAtADesk, AQuietDeskIsPushedWhileOthersKeepTheLockBusy) {
+  HiddenDesignsHost office;
+  ASSERT_NO_FATAL_FAILURE(start_hidden_designs_host(office));
+  auto code = new_pairing_code(*office.state);
+  ASSERT_TRUE(code);
+  auto pairing = pair_with_code(office.addresses, *code, "desk-pc", std::nullopt);
+  ASSERT_TRUE(pairing) << pairing.error().text();
+  auto clerk = sign_in(office.addresses, *pairing, "carl", PasswordText(core::engine::hidden_designs_password), {});
+  ASSERT_TRUE(clerk) << clerk.error().text();
+  core::engine::Engine& engine = *office.engine;
+  auto answered = clerk->send_command(core::protocol::Command::make<core::protocol::kinds::catch_up>({0}));
+  ASSERT_TRUE(answered);
+  const std::uint64_t seen = answered->data_if<core::protocol::ResponseKind::news>()->high;
+  const auto rename_ann = [&](std::string_view name) {
+    auto version = engine.database.connection.first_int64(R"(SELECT "_version" FROM t_people WHERE name LIKE 'Ann%')");
+    auto id = engine.database.connection.first_int64(R"(SELECT "_id" FROM t_people WHERE name LIKE 'Ann%')");
+    const std::string told = core::engine::handle_request_text(
+        engine, core::testing::full_caller,
+        fmt::format(R"({{"command":"commit_edit","args":{{"table":"t_people","edits":[{{"edit":"update","id":{},)"
+                    R"("version":{},"values":{{"name":{{"type":"text","value":"{}"}}}}}}]}}}})",
+                    **id, **version, name));
+    EXPECT_FALSE(told.starts_with(R"({"error")")) << told;
+  };
+  std::atomic<bool> busy{true};
+  std::vector<std::thread> others;
+  for (int i = 0; i < 2; ++i) {
+    others.emplace_back([&] {
+      while (busy.load()) {
+        std::scoped_lock hold(engine.mutex());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  }
+  rename_ann("Anne");
+  EXPECT_EQ(pushed(*clerk, seen + 1), seen + 1) << "pushed, the lock never free";
+
+  engine.turn_for.hold({"Ina", "People"});
+  rename_ann("Annie");
+  EXPECT_EQ(pushed(*clerk, seen + 2, 3), 0u) << "not pushed while an import holds the turn";
+  answered = clerk->send_command(core::protocol::Command::make<core::protocol::kinds::catch_up>({seen}));
+  EXPECT_TRUE(answered || core::engine::is_waiting_for_turn(answered.error()))
+      << "the desk's connection goes on serving it: " << core::value::command_error_text(answered.error());
+  engine.turn_for.clear();
+  EXPECT_EQ(pushed(*clerk, seen + 2), seen + 2) << "pushed once the turn ended";
+  busy = false;
+  for (std::thread& t : others) t.join();
 }
 
 }  // namespace news_mark_host_test

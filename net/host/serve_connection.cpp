@@ -1,4 +1,6 @@
 // One desk's connection on the host: TLS, Hello, greeting, then its numbered requests.
+#include <chrono>
+
 #include <fmt/core.h>
 
 #include "core/compat/desk_version.hpp"
@@ -131,18 +133,24 @@ core::value::CommandError unreadable_request_answer(const HostState& host, const
   return core::protocol::unreadable_request_error();
 }
 
+// How long news may wait for the engine's lock to be free before a quiet desk's connection waits in
+// line for it: well within the second a person's page is given to hear a change.
+constexpr std::chrono::milliseconds news_waits_at_most{300};
+
 // `last_heard` is the engine's notice number as the desk began to sign in. The number pushed is the
 // desk's person's own mark (desk_news_mark.hpp): a desk is pushed only news its person may hear,
 // and never a number that counts what is withheld from them. The mark is judged under the engine's
 // lock, so it is asked only when the engine's own number moved, the desk has been quiet for a
 // slice and the lock is free: a desk sending request after request would otherwise wait in line
 // for the lock twice for each, and one reading beside a long import would wait out the import.
-// Its page hears the news from its own catching up meanwhile. What came while it signed in is
-// pushed once, unjudged.
+// Its page hears the news from its own catching up meanwhile. While other desks keep the lock busy
+// it is never free, so news that waited `news_waits_at_most` is asked for in line, unless an
+// import holds the engine's turn. What came while it signed in is pushed once, unjudged.
 std::optional<NetError> serve_desk(HostState& host, TlsStream& stream, SignedInDesk& desk, std::uint64_t last_heard) {
   std::string buffer;
   std::optional<MonoClock::time_point> stall_since;
   std::uint64_t last_sent = 0;
+  std::optional<MonoClock::time_point> news_since;  // when news the desk was not pushed yet was first seen
   bool quiet = true;
   if (const auto signed_in = core::engine::desk_news_mark(*host.engine, desk.caller);
       signed_in && signed_in->engine_number == last_heard) {
@@ -151,7 +159,12 @@ std::optional<NetError> serve_desk(HostState& host, TlsStream& stream, SignedInD
   for (;;) {
     if (host.stopped.load()) return std::nullopt;
     if (quiet && host.engine->latest_notice_number() > last_heard) {
-      if (const auto now = core::engine::desk_news_mark(*host.engine, desk.caller)) {
+      const auto seen = host.now();
+      if (!news_since) news_since = seen;
+      const auto wait =
+          seen - *news_since >= news_waits_at_most ? core::engine::MarkWait::in_line : core::engine::MarkWait::if_free;
+      if (const auto now = core::engine::desk_news_mark(*host.engine, desk.caller, wait)) {
+        news_since.reset();
         last_heard = now->engine_number;
         if (now->mark > last_sent) {
           if (auto r = send_reply(stream, news_push(now->mark)); !r) return std::move(r.error());

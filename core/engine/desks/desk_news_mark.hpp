@@ -15,8 +15,15 @@ struct DeskNewsMark {
   std::uint64_t mark = 0;
 };
 
-// Under the engine's lock, taken only when free: none while another holds it (a long import's turn
-// among them), so that a desk's connection never waits for it to push a number.
-std::optional<DeskNewsMark> desk_news_mark(Engine& engine, const Caller& caller);
+// How the lock is asked for the mark.
+enum class MarkWait {
+  if_free,  // none while another holds it or waits for it
+  in_line,  // waits its turn behind those already waiting, but never behind an import's turn
+};
+
+// Under the engine's lock. Asked `if_free`, none while another holds it, so that a desk's connection
+// seldom waits to push a number; while desks keep the lock busy it is never free, and a mark waited
+// for too long is asked `in_line`, none while an import holds the engine's turn.
+std::optional<DeskNewsMark> desk_news_mark(Engine& engine, const Caller& caller, MarkWait wait = MarkWait::if_free);
 
 }  // namespace velk::core::engine
