@@ -10,6 +10,7 @@
 #include <chrono>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,13 +48,20 @@ std::uint64_t pushed(HostLink& link, std::uint64_t want, int waits = 8) {
   return high;
 }
 
-TEST(NewsMarksAtADesk, AClerkIsPushedAndNumberedOnlyOnNewsItMayHear) {
-  HiddenDesignsHost office;
+// Starts the office's host on loopback and pairs one desk with it.
+void pair_a_desk(HiddenDesignsHost& office, std::optional<StoredPairing>& pairing) {
   ASSERT_NO_FATAL_FAILURE(start_hidden_designs_host(office));
   auto code = new_pairing_code(*office.state);
   ASSERT_TRUE(code);
-  auto pairing = pair_with_code(office.addresses, *code, "desk-pc", std::nullopt);
-  ASSERT_TRUE(pairing) << pairing.error().text();
+  auto paired = pair_with_code(office.addresses, *code, "desk-pc", std::nullopt);
+  ASSERT_TRUE(paired) << paired.error().text();
+  pairing.emplace(std::move(*paired));
+}
+
+TEST(NewsMarksAtADesk, AClerkIsPushedAndNumberedOnlyOnNewsItMayHear) {
+  HiddenDesignsHost office;
+  std::optional<StoredPairing> pairing;
+  ASSERT_NO_FATAL_FAILURE(pair_a_desk(office, pairing));
   const auto desk_of = [&](std::string_view login) {
     auto link = sign_in(office.addresses, *pairing, std::string(login),
                         PasswordText(core::engine::hidden_designs_password), {});
@@ -133,11 +141,8 @@ TEST(NewsMarksAtADesk, AClerkIsPushedAndNumberedOnlyOnNewsItMayHear) {
 // connection goes on serving the desk.
 TEST(NewsMarksAtADesk, AQuietDeskIsPushedWhileOthersKeepTheLockBusy) {
   HiddenDesignsHost office;
-  ASSERT_NO_FATAL_FAILURE(start_hidden_designs_host(office));
-  auto code = new_pairing_code(*office.state);
-  ASSERT_TRUE(code);
-  auto pairing = pair_with_code(office.addresses, *code, "desk-pc", std::nullopt);
-  ASSERT_TRUE(pairing) << pairing.error().text();
+  std::optional<StoredPairing> pairing;
+  ASSERT_NO_FATAL_FAILURE(pair_a_desk(office, pairing));
   auto clerk = sign_in(office.addresses, *pairing, "carl", PasswordText(core::engine::hidden_designs_password), {});
   ASSERT_TRUE(clerk) << clerk.error().text();
   core::engine::Engine& engine = *office.engine;
