@@ -1,7 +1,8 @@
 // A 50-record page of a 100,000-record table for a clerk holding two roles (a row filter each, a
 // field hidden by both, one kept read-only), the sight as the engine has it on every request
 // (worked out again whenever the file moved, else kept), against a prepared plain SQLite SELECT
-// with the same WHERE and columns.
+// with the same WHERE and columns; and the clerk's one-record save, in an office of 41 accounts
+// holding those roles.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
 #include "core/access/sight.hpp"
+#include "core/engine/engine.hpp"
 #include "core/engine/sight/gates.hpp"
 
 namespace sight_bench {
@@ -38,7 +40,10 @@ std::string setup(std::int64_t records) {
       " (5, 't_staff', 1, 1, '[City] = \"Oslo\"', '{{\"notes\":\"hidden\"}}'),"
       " (6, 't_staff', 1, 0, '[Salary] > 90000', '{{\"notes\":\"hidden\",\"salary\":\"read_only\"}}');"
       "INSERT INTO _sys_users (id, login, display_name, is_active) VALUES (20, 'clerk', 'Clerk', 1);"
-      "INSERT INTO _sys_user_roles (user_id, role_id) VALUES (20, 5), (20, 6);",
+      "INSERT INTO _sys_user_roles (user_id, role_id) VALUES (20, 5), (20, 6);"
+      "WITH RECURSIVE c(x) AS (SELECT 21 UNION ALL SELECT x + 1 FROM c WHERE x < 60) "
+      "INSERT INTO _sys_users (id, login, display_name, is_active) SELECT x, 'clerk' || x, 'Clerk ' || x, 1 FROM c;"
+      "INSERT INTO _sys_user_roles (user_id, role_id) SELECT id, 5 + id % 2 FROM _sys_users WHERE id > 20;",
       records);
 }
 
@@ -77,6 +82,30 @@ void BM_ClerksPageAfresh(benchmark::State& state) {
     if (!answer.starts_with(R"({"response":"rows")")) state.SkipWithError(answer.c_str());
     benchmark::DoNotOptimize(answer);
   }
+}
+
+// The clerk's save of one field he sees on a record in his sight (one of Oslo's), at the version
+// the last save gave; each save finds which sights the office's accounts see the table in.
+void BM_ClerksSave(benchmark::State& state) {
+  using velk::core::value::Value;
+  auto read = bench->engine->database.connection.prepare("SELECT \"_version\" FROM \"t_staff\" WHERE \"_id\" = 4");
+  if (!read || !read->step().value_or(false)) std::abort();
+  std::int64_t version = read->column_int64(0);
+  read->reset();
+  for (auto _ : state) {
+    const auto command = velk::core::protocol::Command::make<velk::core::protocol::kinds::commit_edit>(
+        {"t_staff",
+         {velk::core::data::row_edit::Update{4, version, {{"name", Value::text(fmt::format("v{}", version))}}}}});
+    auto answer = handle_request(*bench->engine, bench->clerk, command);
+    if (!answer) {
+      std::string said;
+      velk::core::value::write_command_error(answer.error(), said);
+      state.SkipWithError(said.c_str());
+      break;
+    }
+    ++version;
+  }
+  state.SetItemsProcessed(state.iterations());
 }
 
 // The floor: the same WHERE and the same columns from a statement prepared once.
@@ -125,6 +154,7 @@ int run(int argc, char** argv) {
   benchmark::RegisterBenchmark("engine/clerks_page_afresh", BM_ClerksPageAfresh)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("engine/full_rights_page", BM_FullRightsPage)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("direct/count", BM_DirectCount)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("engine/clerks_save", BM_ClerksSave)->Unit(benchmark::kMicrosecond);
   return velk::bench::run_registered(argc, argv);
 }
 

@@ -187,6 +187,16 @@ bool ReadMemo::take_mark(const Connection& db, std::optional<MarkRead> read) {
   return true;
 }
 
+bool ReadMemo::refresh_for_gates(const Connection& db) {
+  if (refresh(db)) return true;
+  if (run_ || !db.in_transaction() || connection_ != db.handle() || !mark_ || !mark_readers_) return false;
+  const std::int64_t changes = sqlite3_total_changes64(db.handle());
+  if (changes != mark_->own_changes && (!own_records_to_ || changes != *own_records_to_)) return false;
+  const auto data = read_number(mark_readers_->data_version);
+  const auto schema = read_number(mark_readers_->schema_version);
+  return data && schema && *data == mark_->data_version && *schema == mark_->schema_version;
+}
+
 bool ReadMemo::refresh_in_run(const Connection& db) {
   if (connection_ != db.handle() || !mark_) return false;
   const std::int64_t changes = sqlite3_total_changes64(db.handle());
@@ -333,6 +343,15 @@ void ReadMemo::keep_sight(std::int64_t user, std::string_view table, Sight sight
   keep_bounded(sights_, user_table_key(user, table), std::move(sight));
 }
 
+const ShownSights* ReadMemo::shown_sights(std::string_view table) const {
+  auto it = shown_sights_.find(table);
+  return it == shown_sights_.end() ? nullptr : &it->second;
+}
+
+void ReadMemo::keep_shown_sights(std::string table, ShownSights sights) {
+  keep_bounded(shown_sights_, std::move(table), std::move(sights));
+}
+
 void ReadMemo::forget() {
   forget_records();
   shapes_.clear();
@@ -340,6 +359,7 @@ void ReadMemo::forget() {
   standings_.clear();
   rights_.clear();
   sights_.clear();
+  shown_sights_.clear();
   desks_holding_.clear();
   tables_found_.clear();
   own_records_to_.reset();

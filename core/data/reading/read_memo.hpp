@@ -24,6 +24,7 @@
 #include "core/db/sqlite/connection.hpp"
 #include "core/data/found_orders/id_places.hpp"
 #include "core/data/found_orders/table_totals.hpp"
+#include "core/data/reading/shown_versions.hpp"
 #include "core/db/sqlite/kept_statements.hpp"
 #include "core/expected.hpp"
 #include "core/find/find_sql.hpp"
@@ -164,6 +165,16 @@ class ReadMemo {
   // so nothing is kept or used then.
   bool refresh(const Connection& db);
 
+  // For the gates' answers alone (accounts, roles, grants, sights, designs): refresh(), or, inside
+  // a write transaction of a changing command that has written nothing yet, whether the file is
+  // still at the state the memo was brought to. It is when no other connection committed since
+  // (its data_version), the schema stands (its schema_version) and this connection changed no row
+  // since, other than by the commits of records told (note_own_record_commit), which leave every
+  // gate's answer as it was. Then what is kept holds in the transaction, and what is worked out
+  // there holds at that very state too. Records may have moved, so counts and orders are not
+  // trusted so.
+  bool refresh_for_gates(const Connection& db);
+
   // Inside a read transaction begun for one request that only reads (ReadSnapshot): what the
   // memo keeps is trusted there, and brought up to the file's state once, as nothing can move
   // under that transaction until it ends. Null when it ends.
@@ -258,6 +269,9 @@ class ReadMemo {
   void keep_rights(std::int64_t user, std::string_view table, TableRights rights);
   const Sight* sight(std::int64_t user, std::string_view table) const;
   void keep_sight(std::int64_t user, std::string_view table, Sight sight);
+  // The sets of fields the accounts' roles hide on a table, whose shown versions a change keeps.
+  const ShownSights* shown_sights(std::string_view table) const;
+  void keep_shown_sights(std::string table, ShownSights sights);
 
   // Whether a table of records was found in the file, by its ident.
   bool table_found(std::string_view table) const { return tables_found_.contains(table); }
@@ -350,8 +364,9 @@ class ReadMemo {
   std::map<std::string, TableShape, std::less<>> shapes_;
   std::map<std::string, PageTexts, std::less<>> page_texts_;
   std::map<std::int64_t, AccountStanding> standings_;
-  std::map<std::string, TableRights, std::less<>> rights_;  // by user_table_key
-  std::map<std::string, Sight, std::less<>> sights_;        // by user_table_key
+  std::map<std::string, TableRights, std::less<>> rights_;        // by user_table_key
+  std::map<std::string, Sight, std::less<>> sights_;              // by user_table_key
+  std::map<std::string, ShownSights, std::less<>> shown_sights_;  // by table
   std::set<std::string, std::less<>> desks_holding_;
   std::set<std::string, std::less<>> tables_found_;
   // Where this connection's own count of changed rows stands after the record commits told since

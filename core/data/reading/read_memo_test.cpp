@@ -174,5 +174,65 @@ TEST_F(RowReadingMemo, KeptStatementsStayWhileOnlyRecordsChange) {
   EXPECT_EQ(runs(), 0) << "prepared again after the schema moved";
 }
 
+// A changing command's gates trust the memo inside its write transaction only while the file is
+// at the very state the memo was brought to: nothing written yet by the command, nothing committed
+// by anyone else, the schema as it was. This connection's own commits of records keep the gates'
+// answers, as outside a transaction.
+TEST_F(RowReadingMemo, AChangingCommandsGatesTrustTheMemoOnlyWhileNothingMoved) {
+  auto other = open_database_file(engine->database.path, rebuild_view_at_opening);
+  ASSERT_TRUE(other) << other.error().text();
+  Sight kept_sight;
+  kept_sight.hidden = {"name"};
+  const auto warm = [&] {
+    ASSERT_TRUE(memo.refresh(db()));
+    memo.keep_sight(7, "t_people", kept_sight);
+  };
+  // Inside BEGIN IMMEDIATE, after `before` ran in it, whether the gates trust what is kept.
+  const auto trusted_after = [&](const std::string& before) {
+    EXPECT_TRUE(db().exec("BEGIN IMMEDIATE"));
+    if (!before.empty()) EXPECT_TRUE(db().exec(before));
+    const bool trusted = memo.refresh_for_gates(db()) && memo.sight(7, "t_people") != nullptr;
+    EXPECT_FALSE(memo.refresh(db())) << "counts and orders are never trusted in a write";
+    EXPECT_TRUE(db().exec("ROLLBACK"));
+    return trusted;
+  };
+  struct Case {
+    std::string name;
+    std::string in_the_write;        // run inside the command's transaction first
+    std::string committed_by_other;  // committed by another connection before it began
+    bool trusted;
+  };
+  const std::vector<Case> cases{
+      {"nothing written yet", "", "", true},
+      {"a row written by the command", "INSERT INTO t_people (name) VALUES ('Eve')", "", false},
+      {"a row changed by the command", "UPDATE t_people SET name = name || '!'", "", false},
+      {"the schema changed by the command", "CREATE TABLE t_aside (x INTEGER)", "", false},
+      {"another connection's commit", "", "INSERT INTO t_people (name) VALUES ('Cyd')", false},
+      {"another connection's schema change", "", "CREATE TABLE t_other (x INTEGER)", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    warm();
+    if (!c.committed_by_other.empty()) ASSERT_TRUE(other->connection.exec(c.committed_by_other));
+    EXPECT_EQ(trusted_after(c.in_the_write), c.trusted);
+  }
+  // Outside a transaction a commit of another connection is seen at the next refresh, as ever.
+  warm();
+  ASSERT_TRUE(other->connection.exec("UPDATE t_people SET name = name || '?'"));
+  EXPECT_TRUE(memo.refresh_for_gates(db()));
+  EXPECT_EQ(memo.sight(7, "t_people"), nullptr);
+
+  // The connection's own commit of records, told: the gates' answers stay, in the next write too.
+  warm();
+  const std::int64_t before = sqlite3_total_changes64(db().handle());
+  ASSERT_TRUE(db().exec("INSERT INTO t_people (name) VALUES ('Fay')"));
+  memo.note_own_record_commit(before, sqlite3_total_changes64(db().handle()));
+  EXPECT_TRUE(trusted_after(""));
+  // Untold, the same commit leaves the gates to work their answers out afresh.
+  warm();
+  ASSERT_TRUE(db().exec("INSERT INTO t_people (name) VALUES ('Gil')"));
+  EXPECT_FALSE(trusted_after(""));
+}
+
 }  // namespace read_memo_test
 }  // namespace velk::core::data

@@ -28,6 +28,16 @@ namespace velk::core::data {
 // hidden, and a caller who sees every field never reads the table.
 std::string sight_key(const std::set<std::string>& hidden);
 
+// One set of hidden fields some account's roles give it on the table, with its key.
+struct ShownSight {
+  std::string key;
+  std::set<std::string> hidden;
+  bool operator==(const ShownSight&) const = default;
+};
+
+// The sights in use on the table, each once; a caller who sees every field has none.
+using ShownSights = std::vector<ShownSight>;
+
 // Puts the version and stamps shown to `key` over the rows read at their true versions, with one
 // lookup for them all. Nothing is read for an empty key or no rows.
 velk::Expected<void, CoreError> show_versions(const Connection& db, std::string_view table, std::string_view key,

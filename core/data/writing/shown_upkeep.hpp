@@ -9,22 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/data/reading/shown_versions.hpp"
 #include "core/db/sqlite/connection.hpp"
 #include "core/db/sqlite/kept_statements.hpp"
 #include "core/expected.hpp"
 #include "core/value/errors/core_error.hpp"
 
 namespace velk::core::data {
-
-// One set of hidden fields some account's roles give it on the table, with its key.
-struct ShownSight {
-  std::string key;
-  std::set<std::string> hidden;
-  bool operator==(const ShownSight&) const = default;
-};
-
-// The sights in use on the table, each once; a caller who sees every field has none.
-using ShownSights = std::vector<ShownSight>;
 
 // Makes the table of shown versions in a file opened for writing where a role hides a field, before
 // it serves a request, so that no commit of records changes the schema under the designs and

@@ -24,16 +24,17 @@ CommandError denied_error(std::string action, Said s) {
   return CommandError::denied(std::move(action)).with_said(std::move(s));
 }
 
+// The engine's memo when it may be trusted now: brought up to the file's present state, outside a
+// transaction that could yet be rolled back or inside a changing command's that has written nothing
+// yet (ReadMemo::refresh_for_gates). Every gate answer below is worked out from accounts, roles,
+// grants and table definitions in the file, so the memo keeps it as long as those stay unchanged,
+// and every request of a restricted caller, and every save, asks the same ones again.
+ReadMemo* gates_memo(ReadPlace place) { return place.memo.refresh_for_gates(place.db) ? &place.memo : nullptr; }
+
 namespace {
 
-// The engine's memo when it may be trusted now: outside a transaction that could yet be rolled
-// back, and brought up to the file's present state. Every gate answer below is worked out from
-// accounts, roles, grants and table definitions in the file, so the memo keeps it as long as the
-// file stays unchanged, and every request of a restricted caller asks the same ones again.
-ReadMemo* trusted_memo(ReadPlace place) { return place.memo.refresh(place.db) ? &place.memo : nullptr; }
-
 velk::Expected<AccountStanding, CoreError> standing_of(ReadPlace place, std::int64_t user_id) {
-  ReadMemo* memo = trusted_memo(place);
+  ReadMemo* memo = gates_memo(place);
   if (memo != nullptr) {
     if (auto kept = memo->standing(user_id)) return *kept;
   }
@@ -44,7 +45,7 @@ velk::Expected<AccountStanding, CoreError> standing_of(ReadPlace place, std::int
 
 // The table's definition, kept with the shape the readings use.
 velk::Expected<TableDef, CoreError> definition_of(ReadPlace place, std::string_view table) {
-  auto shape = table_shape(place.db, table, trusted_memo(place));
+  auto shape = table_shape(place.db, table, gates_memo(place));
   if (!shape) return std::unexpected(std::move(shape.error()));
   return std::move(shape->def);
 }
@@ -53,7 +54,7 @@ velk::Expected<TableDef, CoreError> definition_of(ReadPlace place, std::string_v
 
 velk::Expected<TableRights, CommandError> caller_table_rights(ReadPlace place, std::int64_t user_id,
                                                               std::string_view table) {
-  ReadMemo* memo = trusted_memo(place);
+  ReadMemo* memo = gates_memo(place);
   if (memo != nullptr) {
     if (auto kept = memo->rights(user_id, table)) return *kept;
   }
@@ -236,7 +237,7 @@ SightReaders sight_readers(const Connection& db) {
 velk::Expected<Sight, CommandError> table_rights_for(ReadPlace place, std::int64_t user_id, bool full_rights,
                                                      std::string_view table) {
   if (full_rights) return Sight{};
-  ReadMemo* memo = trusted_memo(place);
+  ReadMemo* memo = gates_memo(place);
   if (memo != nullptr) {
     if (const Sight* kept = memo->sight(user_id, table)) return *kept;
   }
@@ -281,7 +282,7 @@ velk::Expected<std::vector<FieldDef>, CommandError> hidden_fields_for(ReadPlace 
 }
 
 velk::Expected<std::string, CoreError> records_source(ReadPlace place, std::string_view table) {
-  if (ReadMemo* memo = trusted_memo(place)) {
+  if (ReadMemo* memo = gates_memo(place)) {
     if (const TableShape* kept = memo->shape(table)) return kept->source_name;
     // The shape is read whole once and kept for what follows; a table whose definition cannot be
     // read is asked for its source alone, as it always was.
@@ -296,7 +297,7 @@ std::string table_display_name(ReadPlace place, std::string_view table) {
 }
 
 velk::Expected<bool, CoreError> table_is_there(ReadPlace place, std::string_view table) {
-  ReadMemo* memo = trusted_memo(place);
+  ReadMemo* memo = gates_memo(place);
   if (memo != nullptr && memo->table_found(table)) return true;
   auto there = schema::table_exists(place.db, table, &place.memo.statements());
   if (there && *there && memo != nullptr) memo->keep_table_found(std::string(table));
@@ -305,7 +306,7 @@ velk::Expected<bool, CoreError> table_is_there(ReadPlace place, std::string_view
 
 DeskStanding desk_standing(ReadPlace place, std::int64_t device_id, std::int64_t user_id,
                            const std::optional<std::string>& created_at) {
-  ReadMemo* memo = trusted_memo(place);
+  ReadMemo* memo = gates_memo(place);
   const std::string key = fmt::format("sharing desk {} {} {}", device_id, user_id, created_at.value_or(""));
   if (memo != nullptr && memo->desk_holds(key)) return DeskStanding::holds;
   auto standing =

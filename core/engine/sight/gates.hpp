@@ -30,6 +30,9 @@ struct CommandClass {
 
 CommandError denied_error(std::string action, Said said);
 
+// The engine's memo where the gates' answers kept in it hold now; none where they may not.
+data::ReadMemo* gates_memo(ReadPlace place);
+
 velk::Expected<void, CommandError> check_role_gate(ReadPlace place, std::int64_t user_id, bool full_rights,
                                                    const CommandClass& cls);
 // Each edit of a commit against the right its kind needs; the first refused edit answers.

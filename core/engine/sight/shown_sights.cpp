@@ -12,6 +12,11 @@
 namespace velk::core::engine {
 
 velk::Expected<data::ShownSights, CommandError> shown_sights_of(ReadPlace place, std::string_view table) {
+  // Asked by every save of records, under the engine's lock: kept with the sights it is made of.
+  data::ReadMemo* memo = gates_memo(place);
+  if (memo != nullptr) {
+    if (const data::ShownSights* kept = memo->shown_sights(table)) return *kept;
+  }
   std::vector<std::int64_t> users;
   {
     auto stmt =
@@ -39,6 +44,7 @@ velk::Expected<data::ShownSights, CommandError> shown_sights_of(ReadPlace place,
     if (std::ranges::any_of(out, [&](const data::ShownSight& s) { return s.key == key; })) continue;
     out.push_back(data::ShownSight{std::move(key), std::move(sight->hidden)});
   }
+  if (memo != nullptr) memo->keep_shown_sights(std::string(table), out);
   return out;
 }
 
