@@ -2,9 +2,10 @@
 # and every answer is built of many small allocations: glibc's allocator took about a sixth of a busy
 # host's time, much of it in its arenas' locks and in consolidating freed chunks. jemalloc keeps a
 # cache per thread: at 200 desks the host wrote 1.28 times as many records a second with it as with
-# glibc's (mimalloc, tried beside it: 1.14 times). Its caches are kept smaller than by default
-# (allocator_settings.c): 0.96 times the speed, and 121 MB held with 200 desks signed in instead of
-# 172 MB (glibc's: 89 MB).
+# glibc's (mimalloc, tried beside it: 1.14 times). Its caches are kept smaller than by default, in
+# four arenas, and a desk's thread hands its cache back once the desk has signed in
+# (allocator_settings.c, net/host/thread_cache.hpp): 0.96 times the speed, and 91 MB held with 200
+# desks signed in instead of 172 MB (glibc's: 89 MB).
 # A sanitizer build keeps its own allocator, which is how AddressSanitizer finds what it finds.
 if(NOT VELK_SANITIZE)
   find_package(PkgConfig REQUIRED)

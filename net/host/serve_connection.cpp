@@ -15,6 +15,7 @@
 #include "net/host/greeting.hpp"
 #include "net/host/host.hpp"
 #include "net/host/reply_text.hpp"
+#include "net/host/thread_cache.hpp"
 #include "net/tls/tls_stream.hpp"
 #include "net/wire/frame.hpp"
 
@@ -251,6 +252,7 @@ void serve_connection(Socket socket, std::shared_ptr<HostState> state, std::uint
   if (auto r = set_read_timeout((*stream)->socket(), state->settings.read_slice); !r) {
     return end_with(*state, r.error());
   }
+  let_go_of_thread_cache();
   if (auto ended = serve_desk(*state, **stream, **outcome, last_heard)) end_with(*state, *ended);
 }
 

@@ -64,6 +64,9 @@ velk::Expected<std::shared_ptr<ServerTls>, NetError> server_tls_config(const Hos
   }
   SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
   SSL_CTX_set_options(ctx.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+  // A connection's read and write buffers (about 17 KB each) are let go of while it has nothing
+  // under way: a host holds two connections for every desk, and most desks are quiet.
+  SSL_CTX_set_mode(ctx.get(), SSL_MODE_RELEASE_BUFFERS);
   return std::make_shared<ServerTls>(ServerTls{std::move(ctx)});
 }
 
