@@ -453,7 +453,7 @@ TEST_F(FileGoneWhileOpen, ALookAlikeCopiedOverAtABusyMomentIsRefused) {
 
 // The page the last checkpoint copied last is read from the log's index, whose first block holds
 // fewer frames than those after it: a log long past the first block names the very page the log
-// file's own last frame carries.
+// file's own last frame carries, and goes on naming it once the turn has cut the long log.
 TEST_F(FileGoneWhileOpen, TheLastPageCopiedIsTheOneTheLogsLastFrameCarries) {
   grow_and_checkpoint();
   auto reader = holding_checkpoints_back();
@@ -463,9 +463,9 @@ TEST_F(FileGoneWhileOpen, TheLastPageCopiedIsTheOneTheLogsLastFrameCarries) {
       "SELECT randomblob(3000) FROM n"));
   ASSERT_TRUE(save("Last"));
   reader.reset();
+  const std::string log = bytes_of(path().string() + "-wal");
   t::checkpoint_now(*engine);
   ASSERT_FALSE(db::file_left_its_path(engine->database.connection, engine->file_seen));
-  const std::string log = bytes_of(path().string() + "-wal");
   const auto page_size = engine->database.connection.first_int64("PRAGMA page_size");
   ASSERT_TRUE(page_size && *page_size);
   const std::size_t frame = 24 + static_cast<std::size_t>(**page_size);
@@ -475,6 +475,7 @@ TEST_F(FileGoneWhileOpen, TheLastPageCopiedIsTheOneTheLogsLastFrameCarries) {
   const std::uint32_t carried =
       (std::uint32_t{last[0]} << 24) | (std::uint32_t{last[1]} << 16) | (std::uint32_t{last[2]} << 8) | last[3];
   EXPECT_EQ(engine->file_seen.last_copied(), carried);
+  EXPECT_EQ(bytes_of(path().string() + "-wal").size(), 0u) << "the long log cut once copied";
 }
 
 // On an ordinary day the file's header changes under the engine often: its own checkpoints, a
