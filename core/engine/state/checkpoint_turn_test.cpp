@@ -1,9 +1,12 @@
 // The checkpoint after changing commands: run on its own thread, outside the engine's lock and after
-// the answer, once for changes that come together, and not for a command that changed nothing.
+// the answer, once for changes that come together, and not for a command that changed nothing; and
+// the cut of a long log it copied whole.
 #include "core/engine/state/checkpoint_turn.hpp"
 #include "core/protocol/catalogue/record_rows.hpp"
 #include "core/protocol/catalogue/sharing_rows.hpp"
 #include "core/protocol/catalogue/table_rows.hpp"
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
