@@ -23,6 +23,7 @@
 #include <fmt/format.h>
 
 #include "core/db/sqlite/connection_setup.hpp"
+#include "core/db/sqlite/log_cache.hpp"
 #include "core/db/files/create_database.hpp"
 #include "core/db/files/file_still_here.hpp"
 #include "core/db/sqlite/mapped_reads.hpp"
@@ -402,6 +403,45 @@ TEST_F(FileGoneWhileOpen, ALookAlikeCopiedOverInPlaceIsRefusedAndNeverWrittenInt
     }
     if (c.commit_after) expect_refused_as_replaced(save("After the copy"));
     EXPECT_TRUE(stop_and_look(copied));
+  }
+}
+
+// A look-alike copied over the open file after the turn's look before a checkpoint, so that the
+// checkpoint copies the log into it, is found by the look after; the turn then cuts no log, however
+// long, and the stop sets the log aside whole, with the last save's frames. The same road with no
+// copy cuts the log.
+TEST_F(FileGoneWhileOpen, ALookAlikeFoundAfterACheckpointKeepsTheLogWhole) {
+  for (const bool copy : {true, false}) {
+    SCOPED_TRACE(copy ? "copied over" : "no copy");
+    SetUp();
+    grow_and_checkpoint();
+    ASSERT_TRUE(save("Before"));
+    t::checkpoint_now(*engine);
+    const std::string copied = t::under_another_id(bytes_of(path()), engine->database.connection);
+    ASSERT_FALSE(copied.empty()) << "the id lies in its page";
+    CheckpointTurn& turn = engine->checkpoint_turn;
+    turn.set_cut_from(0);
+    const std::uint64_t cuts = turn.cuts();
+    if (copy) {
+      turn.set_before_run([&] {
+        std::ofstream over(path(), std::ios::binary | std::ios::trunc);
+        over << copied;
+      });
+    }
+    ASSERT_TRUE(save("Since the copy was taken"));
+    turn.settle();
+    turn.set_before_run({});
+    const std::string log = path().string() + "-wal";
+    if (!copy) {
+      EXPECT_EQ(turn.cuts(), cuts + 1);
+      EXPECT_EQ(db::log_bytes(log), 0);
+      continue;
+    }
+    EXPECT_EQ(turn.cuts(), cuts);
+    EXPECT_GT(db::log_bytes(log), 0) << "the log kept whole";
+    expect_refused_as_replaced(save("After the copy"));
+    engine.reset();
+    EXPECT_GT(db::log_bytes(log + ".set-aside-1"), 0);
   }
 }
 
