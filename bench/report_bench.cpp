@@ -4,7 +4,8 @@
 // longest wait of another person's requests (a catch_up and a one-record commit, both through the
 // engine's lock) while a list report, a crosstab, a chart, a query or a CSV export reads the whole
 // table, beside the run's own time (run_ms), with the run under the lock (aside:0, as runs used to
-// be) and beside it (aside:1); and the first save beside the first such reading, on a file just made.
+// be) and beside it (aside:1); and the first save beside the first such reading, on a file just made
+// and after a large change.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -184,6 +185,23 @@ void BM_FirstSaveBesideFirstReport(benchmark::State& state) {
   state.counters["engine_open_ms"] = open_ms;
 }
 
+// The same after a large change in a running engine: the table filled in one transaction on the
+// engine's own file, and the checkpoint that follows a change (neither timed), so the first save
+// meets the log that change left, copied whole.
+void BM_FirstSaveAfterLargeChange(benchmark::State& state) {
+  velk::bench::BenchEngine fresh("report-change", sales(500));
+  auto& e = *fresh.engine;
+  if (!e.database.connection.exec(fmt::format(
+          "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < {0}) "
+          "INSERT INTO t_sales (region, month, amount, cost) SELECT printf('Region %d', x % 50), 1 + x % 12, "
+          "x % 1000, x % 77 FROM c;",
+          records_made)))
+    std::abort();
+  e.checkpoint_turn.cover(e.checkpoint_turn.note_change());
+  e.checkpoint_turn.settle();
+  answer_while(state, list_request, fresh);
+}
+
 int run(int argc, char** argv) {
   std::int64_t records = velk::bench::take_records_flag(argc, argv, 1'000'000);
   if (velk::bench::take_small_flag(argc, argv)) records = 500;
@@ -200,7 +218,8 @@ int run(int argc, char** argv) {
         benchmark::RegisterBenchmark("engine/answer_while_chart_runs", BM_AnswerWhileChartRuns),
         benchmark::RegisterBenchmark("engine/answer_while_query_runs", BM_AnswerWhileQueryRuns),
         benchmark::RegisterBenchmark("engine/answer_while_export_runs", BM_AnswerWhileExportRuns),
-        benchmark::RegisterBenchmark("engine/first_save_beside_first_report", BM_FirstSaveBesideFirstReport)}) {
+        benchmark::RegisterBenchmark("engine/first_save_beside_first_report", BM_FirstSaveBesideFirstReport),
+        benchmark::RegisterBenchmark("engine/first_save_after_large_change", BM_FirstSaveAfterLargeChange)}) {
     registered->ArgName("aside")->Arg(0)->Arg(1)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(
         benchmark::kMillisecond);
   }

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -103,23 +105,31 @@ TEST(PowerCutAtTheWindow, TheFilesOwnLogIsReplayedWhateverTheDiskKeptOfTheLockFi
     t::AfterCut after;
     int desks = 1;      // each saving at once through the one engine, as the host serves them
     bool fail = false;  // the disk fails the write or sync once, the power staying on
+    // The turn cuts every log it copied whole, however short, as it cuts a long one (its cut and
+    // the sync after it are writes and syncs of the log like the others).
+    bool cut_logs = false;
+    int every = stride;
   };
   for (const Form form :
        {Form{Lock::kept, t::AfterCut::synced}, Form{Lock::older, t::AfterCut::synced},
         Form{Lock::lost, t::AfterCut::synced}, Form{Lock::lost, t::AfterCut::last_write_torn},
         Form{Lock::kept, t::AfterCut::synced, 4}, Form{Lock::lost, t::AfterCut::synced, 4},
-        Form{Lock::kept, t::AfterCut::synced, 1, true}, Form{Lock::kept, t::AfterCut::synced, 4, true}}) {
+        Form{Lock::kept, t::AfterCut::synced, 1, true}, Form{Lock::kept, t::AfterCut::synced, 4, true},
+        Form{Lock::kept, t::AfterCut::synced, 1, false, true, 2},
+        Form{Lock::older, t::AfterCut::synced, 1, false, true}, Form{Lock::kept, t::AfterCut::synced, 1, true, true}}) {
     const int saved_in_all = saves * form.desks;
-    for (int at = 1;; at += stride * form.desks * (form.fail ? 2 : 1)) {
-      SCOPED_TRACE(fmt::format("{} desks, {} at write or sync {}, the lock file {}{}", form.desks,
+    for (int at = 1;; at += form.every * form.desks * (form.fail ? 2 : 1)) {
+      SCOPED_TRACE(fmt::format("{} desks, {} at write or sync {}, the lock file {}{}{}", form.desks,
                                form.fail ? "the disk failing" : "the power cut", at,
                                form.lock == Lock::kept    ? "kept"
                                : form.lock == Lock::older ? "as before the last save"
                                                           : "lost",
-                               form.after == t::AfterCut::last_write_torn ? ", the last write torn" : ""));
+                               form.after == t::AfterCut::last_write_torn ? ", the last write torn" : "",
+                               form.cut_logs ? ", each log cut once copied" : ""));
       m.start_over();
       int on_disk = 0;
       bool cut = false;
+      std::uint64_t cuts = 0;  // logs the turn cut
       std::vector<std::string> lock_texts;
       {
         t::FaultyFiles layer;
@@ -127,6 +137,7 @@ TEST(PowerCutAtTheWindow, TheFilesOwnLogIsReplayedWhateverTheDiskKeptOfTheLockFi
         ASSERT_TRUE(window) << window_error_text(window.error());
         auto& engine = *window->local.engine->shared_engine();
         engine.checkpoint_turn.settle();
+        if (form.cut_logs) engine.checkpoint_turn.set_cut_from(0);
         lock_texts.push_back(text_of(db.string() + ".lock"));
         if (form.fail) {
           layer.arm({t::FaultyFile::any, t::FaultyCall::any, at, t::Fault::io_error, 1});
@@ -156,6 +167,7 @@ TEST(PowerCutAtTheWindow, TheFilesOwnLogIsReplayedWhateverTheDiskKeptOfTheLockFi
           engine.checkpoint_turn.settle();
         }
         for (int synced : syncs_at_answer) on_disk += layer.log_syncs() > synced ? 1 : 0;
+        cuts = engine.checkpoint_turn.cuts();
         if (form.fail) {
           // With the power on, every save acknowledged is the disk's.
           cut = layer.faults_made() > 0;
@@ -184,7 +196,10 @@ TEST(PowerCutAtTheWindow, TheFilesOwnLogIsReplayedWhateverTheDiskKeptOfTheLockFi
       const std::int64_t now = connection.first_int64("SELECT count(*) FROM " + orders)->value_or(-1);
       EXPECT_GE(now, before + on_disk);
       EXPECT_LE(now, before + saved_in_all);
-      if (!cut) break;
+      if (!cut) {
+        if (form.cut_logs) EXPECT_EQ(cuts, static_cast<std::uint64_t>(saves)) << "a log cut after each save";
+        break;
+      }
     }
   }
   std::fprintf(stderr, "%d cuts at the window, %d set a log aside\n", points, set_aside);

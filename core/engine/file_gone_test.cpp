@@ -23,6 +23,7 @@
 #include <fmt/format.h>
 
 #include "core/db/sqlite/connection_setup.hpp"
+#include "core/db/sqlite/log_cache.hpp"
 #include "core/db/files/create_database.hpp"
 #include "core/db/files/file_still_here.hpp"
 #include "core/db/sqlite/mapped_reads.hpp"
@@ -405,6 +406,45 @@ TEST_F(FileGoneWhileOpen, ALookAlikeCopiedOverInPlaceIsRefusedAndNeverWrittenInt
   }
 }
 
+// A look-alike copied over the open file after the turn's look before a checkpoint, so that the
+// checkpoint copies the log into it, is found by the look after; the turn then cuts no log, however
+// long, and the stop sets the log aside whole, with the last save's frames. The same road with no
+// copy cuts the log.
+TEST_F(FileGoneWhileOpen, ALookAlikeFoundAfterACheckpointKeepsTheLogWhole) {
+  for (const bool copy : {true, false}) {
+    SCOPED_TRACE(copy ? "copied over" : "no copy");
+    SetUp();
+    grow_and_checkpoint();
+    ASSERT_TRUE(save("Before"));
+    t::checkpoint_now(*engine);
+    const std::string copied = t::under_another_id(bytes_of(path()), engine->database.connection);
+    ASSERT_FALSE(copied.empty()) << "the id lies in its page";
+    CheckpointTurn& turn = engine->checkpoint_turn;
+    turn.set_cut_from(0);
+    const std::uint64_t cuts = turn.cuts();
+    if (copy) {
+      turn.set_before_run([&] {
+        std::ofstream over(path(), std::ios::binary | std::ios::trunc);
+        over << copied;
+      });
+    }
+    ASSERT_TRUE(save("Since the copy was taken"));
+    turn.settle();
+    turn.set_before_run({});
+    const std::string log = path().string() + "-wal";
+    if (!copy) {
+      EXPECT_EQ(turn.cuts(), cuts + 1);
+      EXPECT_EQ(db::log_bytes(log), 0);
+      continue;
+    }
+    EXPECT_EQ(turn.cuts(), cuts);
+    EXPECT_GT(db::log_bytes(log), 0) << "the log kept whole";
+    expect_refused_as_replaced(save("After the copy"));
+    engine.reset();
+    EXPECT_GT(db::log_bytes(log + ".set-aside-1"), 0);
+  }
+}
+
 // A look-alike copied over the open file at a busy moment, when the log's checkpoint state has moved
 // since the engine's last look (the log started over at the commit after the copy, or a checkpoint
 // ran since), is refused as the quiet one is: its page of settings holds another id, which no
@@ -453,7 +493,7 @@ TEST_F(FileGoneWhileOpen, ALookAlikeCopiedOverAtABusyMomentIsRefused) {
 
 // The page the last checkpoint copied last is read from the log's index, whose first block holds
 // fewer frames than those after it: a log long past the first block names the very page the log
-// file's own last frame carries.
+// file's own last frame carries, and goes on naming it once the turn has cut the long log.
 TEST_F(FileGoneWhileOpen, TheLastPageCopiedIsTheOneTheLogsLastFrameCarries) {
   grow_and_checkpoint();
   auto reader = holding_checkpoints_back();
@@ -463,9 +503,9 @@ TEST_F(FileGoneWhileOpen, TheLastPageCopiedIsTheOneTheLogsLastFrameCarries) {
       "SELECT randomblob(3000) FROM n"));
   ASSERT_TRUE(save("Last"));
   reader.reset();
+  const std::string log = bytes_of(path().string() + "-wal");
   t::checkpoint_now(*engine);
   ASSERT_FALSE(db::file_left_its_path(engine->database.connection, engine->file_seen));
-  const std::string log = bytes_of(path().string() + "-wal");
   const auto page_size = engine->database.connection.first_int64("PRAGMA page_size");
   ASSERT_TRUE(page_size && *page_size);
   const std::size_t frame = 24 + static_cast<std::size_t>(**page_size);
@@ -475,6 +515,7 @@ TEST_F(FileGoneWhileOpen, TheLastPageCopiedIsTheOneTheLogsLastFrameCarries) {
   const std::uint32_t carried =
       (std::uint32_t{last[0]} << 24) | (std::uint32_t{last[1]} << 16) | (std::uint32_t{last[2]} << 8) | last[3];
   EXPECT_EQ(engine->file_seen.last_copied(), carried);
+  EXPECT_EQ(bytes_of(path().string() + "-wal").size(), 0u) << "the long log cut once copied";
 }
 
 // On an ordinary day the file's header changes under the engine often: its own checkpoints, a

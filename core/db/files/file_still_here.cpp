@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/db/sqlite/kept_statements.hpp"
@@ -88,6 +89,16 @@ std::optional<FileSeen::LogState> log_state(sqlite3_file* file) {
   state.backfilled = words[96 / 4];
   state.attempted = words[128 / 4];
   return state;
+}
+
+// The frames in the log and those of them copied into the file, from the same shared index (mxFrame
+// at byte 16 of the index header's first copy); none when the connection has not mapped it.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> log_frames(sqlite3_file* file) {
+  const std::optional<FileSeen::LogState> state = log_state(file);
+  if (!state) return std::nullopt;
+  void volatile* region = nullptr;
+  if (file->pMethods->xShmMap(file, 0, 32 * 1024, 0, &region) != SQLITE_OK || region == nullptr) return std::nullopt;
+  return std::pair{static_cast<const volatile std::uint32_t*>(region)[16 / 4], state->backfilled};
 }
 
 // The log's index in blocks of 32 KiB, each a table of 4096 page numbers, one a frame, then its
@@ -213,6 +224,12 @@ std::uint64_t size_at_opening(const Connection& db) {
   // The header written by a checkpoint that never finished may count pages the file was never
   // given; the file is whole as far as both go.
   return look->counted == 0 ? 0 : std::min(look->size, look->counted);
+}
+
+bool log_copied_whole(const Connection& db) {
+  if (!has_file(db) || !writes_through_log(db)) return false;
+  const auto frames = log_frames(main_file(db));
+  return frames && frames->first == frames->second;
 }
 
 std::optional<std::uint64_t> file_size_now(const Connection& db) {

@@ -191,6 +191,10 @@ bool take_header(const Connection& db, const FileSeen& seen);
 // floor to start from. 0 for a connection with no file.
 std::uint64_t size_at_opening(const Connection& db);
 
+// Whether every frame of the connection's log is in the file, as the log's shared index says now
+// (an empty log too); false for a connection that writes through no log or has not read the file.
+bool log_copied_whole(const Connection& db);
+
 // The size of the connection's main file now, through SQLite's own handle; none without a file.
 std::optional<std::uint64_t> file_size_now(const Connection& db);
 

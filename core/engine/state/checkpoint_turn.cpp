@@ -1,4 +1,4 @@
-// The passive checkpoint after changing commands, on the turn's own thread.
+// The passive checkpoint after changing commands, and the cut of a long log it copied, on the turn's thread.
 #include "core/engine/state/checkpoint_turn.hpp"
 
 #include <sqlite3.h>
@@ -22,11 +22,19 @@ CheckpointTurn::CheckpointTurn(const std::filesystem::path& database, const db::
   if (!opened->exec("SELECT 1 FROM sqlite_schema LIMIT 1")) return;
   db::grow_file_before_checkpoints(*opened);
   // A log found long (a large change just before, by another program or a run that ended without
-  // closing) is let go of now, before the engine takes any request, so no first save cuts it.
+  // closing) is let go of now, before the engine takes any request; the engine has it cut once it
+  // has looked at the file (cut_long_log).
   db::let_go_of_log_past_limit(*opened);
+  log_ = db::log_path_of(*opened);
   connection_ = std::move(*opened);
   available_ = true;
   thread_ = std::thread([this] { work(); });
+}
+
+void CheckpointTurn::cut_long_log() {
+  if (!available_ || db::log_bytes(log_) <= cut_from_.load()) return;
+  cover(note_change());
+  settle();
 }
 
 void CheckpointTurn::cover(std::uint64_t change) {
@@ -92,16 +100,31 @@ bool CheckpointTurn::run_one(const std::function<void()>& before, int& log, int&
   if (before) before();
   velk::ignore(sqlite3_wal_checkpoint_v2(connection_.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done),
                "a checkpoint that cannot run now runs at the next turn");
-  // Every frame is in the file: the next commit starts the log over, and cuts it if it grew long.
-  if (log >= 0 && done == log) db::let_go_of_log_past_limit(connection_);
-  if (seen_ != nullptr) {
-    if (auto size = db::file_size_now(connection_)) seen_->saw(*size);
-    // The header this checkpoint left is the file's own, so one copied over it later is told.
-    velk::ignore(db::take_header(connection_, *seen_),
-                 "a header that cannot be read now is read at the next checkpoint; until then no copy-over is told");
+  // The file as this checkpoint left it; a file found written over now keeps the log whole, as the
+  // engine's stop sets it aside.
+  const bool written_over = look_after();
+  // Every frame is in the file: the next commit starts the log over, and would cut it, under the
+  // engine's lock, had it grown long; it is cut here instead, or where a reader or a commit is in
+  // the way, its cached pages let go of.
+  if (log >= 0 && done == log && db::log_bytes(log_) > cut_from_.load()) {
+    if (!written_over && db::cut_copied_log(connection_)) {
+      cuts_.fetch_add(1);
+      // The log's new round, for the file's own.
+      velk::ignore(look_after(), "a file written over since is told at the next look");
+    } else {
+      db::let_go_of_log_past_limit(connection_);
+    }
   }
   runs_.fetch_add(1);
   return true;
+}
+
+bool CheckpointTurn::look_after() {
+  if (seen_ == nullptr) return false;
+  if (auto size = db::file_size_now(connection_)) seen_->saw(*size);
+  // The header this checkpoint left is the file's own, so one copied over it later is told; one that
+  // cannot be read now is read at the next checkpoint.
+  return db::take_header(connection_, *seen_);
 }
 
 }  // namespace velk::core::engine

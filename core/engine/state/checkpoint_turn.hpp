@@ -1,6 +1,8 @@
 // The passive checkpoint of the write-ahead log after changing commands, run on a thread and a
 // connection of its own, outside the engine's lock and after the change's answer went out, so that
-// no request waits behind the disk syncs of a checkpoint and commits that come together share one.
+// no request waits behind the disk syncs of a checkpoint and commits that come together share one;
+// and the cut of a log a large change left long, once it is copied whole, so that no save waits for
+// the system to free its blocks (core/db/connections.md).
 #pragma once
 
 #include <atomic>
@@ -9,11 +11,13 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 
-#include "core/db/sqlite/connection.hpp"
 #include "core/db/files/file_still_here.hpp"
+#include "core/db/sqlite/connection.hpp"
+#include "core/db/sqlite/connection_setup.hpp"
 
 namespace velk::core::engine {
 
@@ -49,8 +53,14 @@ class CheckpointTurn {
   // checkpoint runs after it.
   void close();
 
-  // Checkpoints run so far.
+  // At the engine's opening, once every frame of the log is found in the file: where a large change
+  // before this opening left the log longer than the limit SQLite cuts it back to, has the thread
+  // cut it now, before the engine takes any request, and returns once it is cut or given up.
+  void cut_long_log();
+
+  // Checkpoints run so far, and logs cut by them.
   std::uint64_t runs() const { return runs_.load(); }
+  std::uint64_t cuts() const { return cuts_.load(); }
   // The frames in the log and the frames of it copied into the file, as the last checkpoint left
   // them (-1 when it could not run).
   std::pair<int, int> last_frames() {
@@ -63,17 +73,28 @@ class CheckpointTurn {
     std::lock_guard hold(state_);
     before_run_ = std::move(before);
   }
+  // The size past which a log whose frames are all in the file is cut: the limit SQLite cuts it
+  // back to (tests cut shorter logs, to reach the cut with a few records).
+  void set_cut_from(std::int64_t bytes) { cut_from_.store(bytes); }
 
  private:
   void work();
-  // One checkpoint; false when the file was found written over, so none ran.
+  // One checkpoint; false when the file was found written over, so none ran. A log longer than
+  // `cut_from_` that it copied whole is cut back to nothing (db::cut_copied_log), off the engine's
+  // lock, where no reader or commit is in the way; the commit that starts the log over cuts it
+  // otherwise.
   bool run_one(const std::function<void()>& before, int& log, int& done);
+  // `seen_` takes the file as a checkpoint left it; whether it was found written over.
+  bool look_after();
 
   Connection connection_;  // the turn's thread alone uses it once the thread runs
+  std::string log_;        // the log's path, as SQLite names it
   const db::FileSeen* seen_ = nullptr;
   bool available_ = false;
   std::atomic<std::uint64_t> changes_{0};
   std::atomic<std::uint64_t> runs_{0};
+  std::atomic<std::uint64_t> cuts_{0};
+  std::atomic<std::int64_t> cut_from_{db::log_size_limit};
 
   std::mutex state_;  // guards what follows
   std::condition_variable asked_;

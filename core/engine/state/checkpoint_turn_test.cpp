@@ -1,16 +1,21 @@
 // The checkpoint after changing commands: run on its own thread, outside the engine's lock and after
-// the answer, once for changes that come together, and not for a command that changed nothing.
+// the answer, once for changes that come together, and not for a command that changed nothing; and
+// the cut of a long log it copied whole.
 #include "core/engine/state/checkpoint_turn.hpp"
 #include "core/protocol/catalogue/record_rows.hpp"
 #include "core/protocol/catalogue/sharing_rows.hpp"
 #include "core/protocol/catalogue/table_rows.hpp"
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <latch>
+#include <optional>
 #include <thread>
 
+#include "core/db/sqlite/log_cache.hpp"
 #include "core/engine/engine.hpp"
 #include "core/engine/engine_testing.hpp"
 
@@ -153,6 +158,75 @@ TEST_F(EngineFixture, TheCheckpointCopiesTheLogIntoTheFile) {
   const auto [log, done] = turn.last_frames();
   EXPECT_GT(log, 0);
   EXPECT_EQ(done, log);
+}
+
+// A log longer than the size the turn cuts from, copied whole by the checkpoint after a save, is cut
+// to nothing by the turn before any other save; on an ordinary day the log is short and stays as it
+// is; and a reader whose snapshot still reads the log's frames keeps it whole without the turn
+// waiting for it, its snapshot reading on as before, until a later checkpoint finds none in the way.
+struct LogCut : EngineFixture {
+  std::int64_t log_bytes() const { return db::log_bytes(engine->database.path.string() + "-wal"); }
+  bool insert(const char* name) {
+    return run(t::full_caller,
+               Command::make<kinds::commit_edit>({"t_people", {row_edit::Insert{{{"name", Value::text(name)}}}}}))
+        .has_value();
+  }
+};
+
+TEST_F(LogCut, ALongLogCopiedWholeIsCutBeforeTheNextSave) {
+  struct Case {
+    const char* what;
+    bool long_log;
+  };
+  for (const Case& c : {Case{"a log longer than the size cut from", true}, Case{"an ordinary day's log", false}}) {
+    SCOPED_TRACE(c.what);
+    CheckpointTurn& turn = engine->checkpoint_turn;
+    turn.settle();
+    if (c.long_log) turn.set_cut_from(0);
+    const std::uint64_t cuts = turn.cuts();
+    ASSERT_TRUE(insert(c.what));
+    turn.settle();
+    const auto [log, done] = turn.last_frames();
+    EXPECT_EQ(done, log);
+    EXPECT_EQ(turn.cuts(), cuts + (c.long_log ? 1 : 0));
+    if (c.long_log)
+      EXPECT_EQ(log_bytes(), 0) << "cut by the turn, before any save";
+    else
+      EXPECT_GT(log_bytes(), 0) << "left for the next save to start over";
+    turn.set_cut_from(db::log_size_limit);
+  }
+  ASSERT_TRUE(insert("After"));
+  EXPECT_EQ(engine->database.connection.first_int64("SELECT count(*) FROM t_people")->value_or(-1), 5);
+}
+
+TEST_F(LogCut, AReaderOnAnOlderSnapshotKeepsTheLogWithoutWaitingForIt) {
+  CheckpointTurn& turn = engine->checkpoint_turn;
+  turn.settle();
+  turn.set_cut_from(0);
+  const std::uint64_t cuts = turn.cuts();
+  // The reader takes its snapshot while the save's frames are in the log and not yet in the file.
+  auto reader = Connection::open(engine->database.path.native(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  ASSERT_TRUE(reader);
+  std::optional<std::int64_t> seen;
+  turn.set_before_run([&] {
+    if (seen || !reader->exec("BEGIN")) return;
+    if (auto count = reader->first_int64("SELECT count(*) FROM t_people"); count && *count) seen = **count;
+  });
+  ASSERT_TRUE(insert("Held"));
+  turn.settle();  // returns with the reader still in the way
+  turn.set_before_run({});
+  ASSERT_EQ(seen, 3);
+  const auto [log, done] = turn.last_frames();
+  EXPECT_EQ(done, log) << "the reader's snapshot is the newest, so everything is copied";
+  EXPECT_EQ(turn.cuts(), cuts);
+  EXPECT_GT(log_bytes(), 0);
+  EXPECT_EQ(reader->first_int64("SELECT count(*) FROM t_people")->value_or(-1), 3);
+  ASSERT_TRUE(reader->exec("COMMIT"));
+  ASSERT_TRUE(insert("Later"));
+  turn.settle();
+  EXPECT_EQ(turn.cuts(), cuts + 1);
+  EXPECT_EQ(log_bytes(), 0);
+  EXPECT_EQ(reader->first_int64("SELECT count(*) FROM t_people")->value_or(-1), 4);
 }
 
 TEST(CheckpointTurn, ADatabaseInMemoryHasNone) {

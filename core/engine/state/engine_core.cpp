@@ -58,6 +58,9 @@ Engine::Engine(Database db, EngineClock c, EngineHooks h)
   }
   velk::ignore(db::take_header(database.connection, file_seen),
                "a header that cannot be read now is read at the first checkpoint; until then no copy-over is told");
+  // A log left long by a large change before this opening is cut now, once the file was looked at,
+  // so that the first save does not cut it under the engine's lock.
+  if (db::log_copied_whole(database.connection)) checkpoint_turn.cut_long_log();
   if (checkpoint_turn.available()) side_files = db::side_files_at(database.path);
   read_memo.share_totals(&table_totals);
   read_lanes.share_totals(&table_totals);
