@@ -3,7 +3,7 @@
 
 // Defined where the program allocates with jemalloc (cmake/allocator_settings.c); elsewhere, as in
 // a sanitizer build, left undefined, and the call does nothing.
-extern "C" void velk_let_go_of_thread_cache(void) __attribute__((weak));
+extern "C" void velk_let_go_of_thread_cache() __attribute__((weak));
 
 namespace velk::net {
 
