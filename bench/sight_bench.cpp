@@ -15,6 +15,8 @@
 #include "bench/bench_main.hpp"
 #include "core/access/sight.hpp"
 #include "core/engine/engine.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
+#include "core/protocol/command.hpp"
 #include "core/engine/sight/gates.hpp"
 
 namespace sight_bench {
