@@ -304,6 +304,13 @@ inline AdasDesk adas_desk(Engine& e) {
 }
 
 // The engine fixture's database, lived in.
+// Dora, the clerk whose account live_in makes, as her desk's requests come.
+inline Caller lived_clerk(Engine& engine) {
+  auto id = engine.database.connection.first_int64("SELECT id FROM _sys_users WHERE login = 'dora'");
+  EXPECT_TRUE(id && *id) << "live_in makes Dora's account";
+  return Caller{"Dora Desk", id && *id ? **id : 0, false, false};
+}
+
 struct LivedInFixture : testing::EngineFixture {
   LivedIn lived;
   void SetUp() override {

@@ -32,9 +32,7 @@ struct ShownVersions : LivedInFixture {
     item = lived.fields[0];
     note = lived.fields[1];
     price = lived.fields[4];
-    auto id = engine->database.connection.first_int64("SELECT id FROM _sys_users WHERE login = 'dora'");
-    ASSERT_TRUE(id && *id);
-    dora.user_id = **id;
+    dora = lived_clerk(*engine);
   }
   std::string as(const Caller& who, const std::string& request) { return text(who, request); }
   static bool refused(const std::string& answer) { return answer.starts_with(R"({"error")"); }

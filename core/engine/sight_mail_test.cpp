@@ -35,9 +35,7 @@ struct MailSight : LivedInFixture {
 
   void SetUp() override {
     LivedInFixture::SetUp();
-    auto id = engine->database.connection.first_int64("SELECT id FROM _sys_users WHERE login = 'dora'");
-    ASSERT_TRUE(id && *id);
-    dora.user_id = **id;
+    dora = lived_clerk(*engine);
   }
   static bool said(const std::string& answer, std::string_view key) {
     return answer.find(fmt::format(R"("key":"{}")", key)) != std::string::npos;

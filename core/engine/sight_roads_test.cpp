@@ -23,9 +23,7 @@ struct SightRoads : LivedInFixture {
 
   void SetUp() override {
     LivedInFixture::SetUp();
-    auto id = engine->database.connection.first_int64("SELECT id FROM _sys_users WHERE login = 'dora'");
-    ASSERT_TRUE(id && *id);
-    dora.user_id = **id;
+    dora = lived_clerk(*engine);
     t = lived.orders;
     qty = lived.fields[2];
     price = lived.fields[4];

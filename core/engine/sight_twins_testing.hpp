@@ -39,8 +39,7 @@ struct Office {
     engine = new_engine(std::move(*db), EngineClock{}, std::move(hooks));
     lived = live_in(*engine);
     for (const std::string& failure : lived.failures) ADD_FAILURE() << failure;
-    auto id = engine->database.connection.first_int64("SELECT id FROM _sys_users WHERE login = 'dora'");
-    if (id && *id) dora.user_id = **id;
+    dora = lived_clerk(*engine);
   }
   std::string owner(const std::string& request, const Caller& who = testing::full_caller) {
     std::string answer = handle_request_text(*engine, who, request);

@@ -204,6 +204,7 @@ TEST_F(RowReadingMemo, AChangingCommandsGatesTrustTheMemoOnlyWhileNothingMoved) 
   };
   const std::vector<Case> cases{
       {"nothing written yet", "", "", true},
+      {"another connection's checkpoint", "", "PRAGMA wal_checkpoint(PASSIVE)", true},
       {"a row written by the command", "INSERT INTO t_people (name) VALUES ('Eve')", "", false},
       {"a row changed by the command", "UPDATE t_people SET name = name || '!'", "", false},
       {"the schema changed by the command", "CREATE TABLE t_aside (x INTEGER)", "", false},

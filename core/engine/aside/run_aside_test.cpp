@@ -235,9 +235,7 @@ struct LivedRunsAside : LivedInFixture {
 };
 
 TEST_F(LivedRunsAside, EveryDesignAnswersAsUnderTheLock) {
-  const auto dora = engine->database.connection.first_int64("SELECT id FROM _sys_users WHERE login = 'dora'");
-  ASSERT_TRUE(dora && *dora);
-  const Caller clerk{"Dora Desk", **dora, false, false};
+  const Caller clerk = lived_clerk(*engine);
   std::vector<LongRun> all;
   const Answer reports = run(t::full_caller, Command::make<K::list_reports>());
   ASSERT_TRUE(reports);

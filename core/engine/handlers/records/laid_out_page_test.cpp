@@ -29,9 +29,7 @@ struct LaidOutPage : LivedInFixture {
 
   void SetUp() override {
     LivedInFixture::SetUp();
-    auto id = engine->database.connection.first_int64("SELECT id FROM _sys_users WHERE login = 'dora'");
-    ASSERT_TRUE(id && *id);
-    dora.user_id = **id;
+    dora = lived_clerk(*engine);
     t = lived.orders;
     // Every table counts as large, as the window's big tables do: its pages are read under the
     // lock, their counts beside it, and not on a read lane.
